@@ -1,0 +1,8 @@
+// The right to read one I/O port, obtained while the program still holds
+// its privileges.
+#pragma once
+
+#include <cstdint>
+
+// Ends the program with a message when every route to the port is refused.
+void open_port_access(std::uint16_t port_address);

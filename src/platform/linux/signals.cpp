@@ -1,0 +1,89 @@
+#include "signals.hpp"
+
+#include <csignal>
+#include <initializer_list>
+
+#include <unistd.h>
+
+#include "terminal.hpp"
+
+namespace {
+
+volatile std::sig_atomic_t break_pending;
+volatile std::sig_atomic_t stop_pending;
+volatile std::sig_atomic_t continue_pending;
+volatile std::sig_atomic_t termination_pending;
+
+extern "C" void note_signal(int number)
+{
+    if (number == SIGINT)
+        break_pending = 1;
+    else if (number == SIGTSTP)
+        stop_pending = 1;
+    else if (number == SIGCONT)
+        continue_pending = 1;
+    else
+        termination_pending = number;
+}
+
+void catch_signal(int number)
+{
+    struct sigaction action = {};
+    action.sa_handler = note_signal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a write blocked on the terminal returns, so that the
+    // signal is acted on even while the terminal takes no output.
+    action.sa_flags = 0;
+    sigaction(number, &action, nullptr);
+}
+
+[[noreturn]] void end_by_signal(int number)
+{
+    terminal::restore();
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+    _exit(128 + number);
+}
+
+void stop_until_continued()
+{
+    terminal::restore();
+    std::signal(SIGTSTP, SIG_DFL);
+    std::raise(SIGTSTP);
+    catch_signal(SIGTSTP);
+    continue_pending = 1;
+}
+
+}  // namespace
+
+namespace signals {
+
+void install()
+{
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT})
+        catch_signal(number);
+}
+
+void act_on_pending()
+{
+    if (termination_pending != 0)
+        end_by_signal(termination_pending);
+    if (stop_pending != 0) {
+        stop_pending = 0;
+        stop_until_continued();
+    }
+    if (continue_pending != 0) {
+        continue_pending = 0;
+        terminal::enter_monitor_mode();
+    }
+}
+
+bool take_break()
+{
+    if (break_pending == 0)
+        return false;
+    break_pending = 0;
+    return true;
+}
+
+}  // namespace signals

@@ -1,0 +1,34 @@
+// The operations the monitor loop needs from the machine it runs on. Each
+// target implements them in its own folder; the loop sees nothing else.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Run-time and console start-up: obtains the right to read the I/O port at
+// `port_address` and binds the console. Where that is impossible the program
+// ends here, with a message, before the console is touched.
+void start_up(std::uint16_t port_address);
+
+// One 8-bit read of the I/O port.
+std::uint8_t read_port(std::uint16_t port_address);
+
+// Console text output. The characters of a line wait in a buffer and reach
+// the screen together, at the cursor, when the line is ended. A break key
+// pressed since the last line end ends the program there, with "^C" and 255.
+void write_text(const char* text);
+void write_integer(std::int32_t value);
+void end_line();
+
+// Non-zero when the console output has failed; the console never fails.
+int output_status();
+
+// True when a keystroke is waiting. Never waits, never takes the keystroke.
+bool key_waiting();
+
+// Closes the console (a pending break still ends the program with 255),
+// restores what start-up changed, and ends the program with `exit_code`.
+[[noreturn]] void terminate(int exit_code);
+
+}  // namespace platform

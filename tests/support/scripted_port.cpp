@@ -1,0 +1,76 @@
+// A port source for the test build of lptwatch, in place of the real port
+// access: the tests decide what the port reads and when.
+//
+//   LPTWATCH_TEST_PORT_VALUES  comma-separated bytes, read in turn; the last
+//                              one repeats (default: 0)
+//   LPTWATCH_TEST_PORT_GATE    a file descriptor; each read first waits for
+//                              one byte on it, until it reaches end of file
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "failure.hpp"
+#include "platform/platform.hpp"
+#include "port_access.hpp"
+
+namespace {
+
+constexpr std::size_t max_values = 256;
+std::uint8_t values[max_values];
+std::size_t value_count = 1;
+std::size_t next_value;
+int gate = -1;
+
+void parse_values(const char* text)
+{
+    value_count = 0;
+    while (*text != '\0' && value_count < max_values) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(text, &end, 0);
+        if (end == text || value > 255)
+            fail("LPTWATCH_TEST_PORT_VALUES: not a list of bytes: %s", text);
+        values[value_count++] = static_cast<std::uint8_t>(value);
+        text = *end == ',' ? end + 1 : end;
+    }
+    if (value_count == 0)
+        fail("LPTWATCH_TEST_PORT_VALUES is empty");
+}
+
+void wait_at_gate()
+{
+    char token = 0;
+    for (;;) {
+        const ssize_t got = read(gate, &token, 1);
+        if (got == 1)
+            return;
+        if (got == 0) {
+            gate = -1;
+            return;
+        }
+        if (errno != EINTR)
+            fail("LPTWATCH_TEST_PORT_GATE: %s", std::strerror(errno));
+    }
+}
+
+}  // namespace
+
+void open_port_access(std::uint16_t /*port_address*/)
+{
+    if (const char* text = std::getenv("LPTWATCH_TEST_PORT_VALUES"))
+        parse_values(text);
+    if (const char* text = std::getenv("LPTWATCH_TEST_PORT_GATE"))
+        gate = std::atoi(text);
+}
+
+std::uint8_t platform::read_port(std::uint16_t /*port_address*/)
+{
+    if (gate >= 0)
+        wait_at_gate();
+    const std::uint8_t value = values[next_value];
+    if (next_value + 1 < value_count)
+        ++next_value;
+    return value;
+}
