@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,5 +53,11 @@ Screen expected_screen(const Case& c);
 
 // A case's name as a test name: letters, digits and underscores.
 std::string test_name(const Case& c);
+
+// How GoogleTest shows a case in a failure: by its name.
+inline void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 }  // namespace behaviours

@@ -3,13 +3,16 @@
 //
 //   LPTWATCH_TEST_PORT_VALUES  comma-separated bytes, read in turn; the last
 //                              one repeats (default: 0)
-//   LPTWATCH_TEST_PORT_GATE    a file descriptor; each read first waits for
-//                              one byte on it, until it reaches end of file
+//   LPTWATCH_TEST_PORT_GATE    a connected socket; each read first sends one
+//                              byte on it (the program has come to a port
+//                              read) and then waits for one byte (go on),
+//                              until the other end is closed
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "failure.hpp"
@@ -41,7 +44,12 @@ void parse_values(const char* text)
 
 void wait_at_gate()
 {
-    char token = 0;
+    char token = '?';
+    // No SIGPIPE when the test has gone: the gate just stays open.
+    if (send(gate, &token, 1, MSG_NOSIGNAL) != 1) {
+        gate = -1;
+        return;
+    }
     for (;;) {
         const ssize_t got = read(gate, &token, 1);
         if (got == 1)

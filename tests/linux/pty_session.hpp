@@ -1,0 +1,93 @@
+// A program run as the foreground of a fresh pseudo-terminal, as a shell
+// would run it, with the terminal's screen kept by a terminal emulator and
+// the program's port reads (in the test build) let through one at a time.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include "terminal_screen.hpp"
+
+struct Launch {
+    std::string program;
+    std::vector<std::string> environment;  // NAME=VALUE, added to the test's own
+    int rows = 25;
+    int columns = 80;
+    bool controlling_terminal = true;
+    // Each port read waits for let_port_read(); otherwise the program runs freely.
+    bool gated = false;
+    bool echo = true;  // the terminal's echo before the program starts
+    // Descriptors to give the program instead of the terminal.
+    int standard_input = -1;
+    int standard_output = -1;
+};
+
+class PtySession {
+public:
+    explicit PtySession(Launch launch);
+    ~PtySession();
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    TerminalScreen& screen() { return screen_; }
+
+    // Starts the program; what was typed before stays waiting for it.
+    void start();
+
+    // Keystrokes at the keyboard, and waiting until the terminal has queued them.
+    void type(std::string_view keys);
+    void await_queued_input(std::size_t bytes);
+
+    // Waits until the program has come to its next port read, then lets it read.
+    void await_port_read();
+    void let_port_read();
+
+    void send_signal(int number);
+    // Closes the terminal's far end, as when a line drops.
+    void hang_up();
+
+    // The wait status once the program has ended; fails the test and kills
+    // the program when it does not end in time.
+    int wait_exit();
+    // True once the program has stopped (job control).
+    bool wait_stopped();
+    // Waits until the terminal's modes satisfy `accept`.
+    bool await_modes(const std::function<bool(const termios&)>& accept);
+
+    termios modes() const;
+    std::size_t queued_input() const;
+    // Reads what waits in the terminal's input queue, without waiting.
+    std::string take_queued_input();
+    // What the program has written on its standard error.
+    std::string error_output();
+    // Every byte the terminal received from the program.
+    const std::string& output() const { return output_; }
+
+private:
+    // Feeds the program's output to the screen until `done` or the deadline.
+    bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
+    void pump_once(int timeout_ms);
+
+    Launch launch_;
+    TerminalScreen screen_;
+    int master_ = -1;
+    int slave_ = -1;  // the test's own handle on the terminal
+    std::string slave_name_;
+    int gate_ = -1;
+    int program_gate_ = -1;
+    int errors_ = -1;
+    pid_t child_ = -1;
+    bool reaped_ = false;
+    std::size_t port_reads_waiting_ = 0;
+    std::string output_;
+};
+
+// Whether two sets of terminal modes are the same in every field a program can set.
+bool same_modes(const termios& a, const termios& b);
