@@ -55,7 +55,7 @@ TEST_P(Behaviour, ScreenStatusAndInputAsAPersonSeesThem)
     session.screen().feed(cursor_to(c.start_row, c.start_column));
     const termios before = session.modes();
     if (c.ending == Ending::key_at_start)
-        session.type(std::string(1, static_cast<char>(c.key)));
+        session.type_ahead(std::string(1, static_cast<char>(c.key)));
     session.start();
 
     if (launch.gated) {

@@ -21,6 +21,9 @@ namespace {
 
 constexpr std::chrono::milliseconds patience{10000};
 
+// Where the program finds its end of the gate.
+constexpr int program_gate_descriptor = 3;
+
 [[noreturn]] void broken(const char* what)
 {
     throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
@@ -63,62 +66,122 @@ PtySession::PtySession(Launch launch)
 
 PtySession::~PtySession()
 {
-    if (child_ > 0 && !reaped_) {
-        kill(child_, SIGKILL);
-        waitpid(child_, nullptr, 0);
-    }
-    for (const int descriptor : {master_, slave_, gate_, program_gate_, errors_})
+    if (program_ > 0 && !ended_)
+        kill(program_, SIGKILL);
+    for (const int descriptor :
+         {master_, slave_, gate_, program_gate_, errors_, reports_, holder_release_})
         if (descriptor >= 0)
             close(descriptor);
+    if (holder_ > 0)
+        waitpid(holder_, nullptr, 0);
 }
 
 void PtySession::start()
 {
     int error_pipe[2];
-    if (pipe2(error_pipe, O_CLOEXEC) != 0)
+    int report_pipe[2];
+    int release_pipe[2];
+    if (pipe2(error_pipe, O_CLOEXEC) != 0 || pipe2(report_pipe, O_CLOEXEC) != 0 ||
+        pipe2(release_pipe, O_CLOEXEC) != 0)
         broken("pipe2");
-    errors_ = error_pipe[0];
-    set_flags(errors_, O_NONBLOCK);
 
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry)
         environment.emplace_back(*entry);
     environment.insert(environment.end(), launch_.environment.begin(), launch_.environment.end());
-    constexpr int program_gate_descriptor = 3;
     if (launch_.gated)
         environment.push_back("LPTWATCH_TEST_PORT_GATE=" + std::to_string(program_gate_descriptor));
     std::vector<char*> environment_pointers;
     for (std::string& entry : environment)
         environment_pointers.push_back(entry.data());
     environment_pointers.push_back(nullptr);
-    std::string program = launch_.program;
-    char* arguments[] = {program.data(), nullptr};
+    std::vector<char*> arguments{launch_.program.data()};
+    for (std::string& argument : launch_.arguments)
+        arguments.push_back(argument.data());
+    arguments.push_back(nullptr);
 
-    child_ = fork();
-    if (child_ < 0)
+    holder_ = fork();
+    if (holder_ < 0)
         broken("fork");
-    if (child_ == 0) {
-        // Only async-signal-safe calls from here on.
-        setsid();
-        const int terminal = open(slave_name_.c_str(),
-                                  O_RDWR | (launch_.controlling_terminal ? 0 : O_NOCTTY));
-        if (terminal < 0 || (launch_.controlling_terminal && ioctl(terminal, TIOCSCTTY, 0) != 0))
-            _exit(126);
-        dup2(launch_.standard_input >= 0 ? launch_.standard_input : terminal, 0);
-        dup2(launch_.standard_output >= 0 ? launch_.standard_output : terminal, 1);
-        dup2(error_pipe[1], 2);
-        if (launch_.gated)
-            dup2(program_gate_, program_gate_descriptor);
-        if (terminal > program_gate_descriptor)
-            close(terminal);
-        execve(program.c_str(), arguments, environment_pointers.data());
-        _exit(127);
+    if (holder_ == 0) {
+        // Only the holder's own ends stay open, or it never sees its release.
+        for (const int descriptor :
+             {error_pipe[0], report_pipe[0], release_pipe[1], master_, slave_, gate_})
+            if (descriptor >= 0)
+                close(descriptor);
+        hold_session(arguments.data(), environment_pointers.data(),
+                     HolderEnds{error_pipe[1], report_pipe[1], release_pipe[0]});
     }
     close(error_pipe[1]);
+    close(report_pipe[1]);
+    close(release_pipe[0]);
+    errors_ = error_pipe[0];
+    reports_ = report_pipe[0];
+    holder_release_ = release_pipe[1];
+    set_flags(errors_, O_NONBLOCK);
     if (program_gate_ >= 0) {
         close(program_gate_);
         program_gate_ = -1;
     }
+    pollfd report{reports_, POLLIN, 0};
+    if (poll(&report, 1, static_cast<int>(patience.count())) != 1 ||
+        read(reports_, &program_, sizeof program_) != sizeof program_)
+        broken("the session holder did not start the program");
+}
+
+// A shell's part, in the child: lead the session, run the program as the
+// foreground job, report its wait statuses, and stay until released, so the
+// terminal keeps its session while the test looks at it.
+void PtySession::hold_session(char** arguments, char** environment, HolderEnds ends)
+{
+    // Only async-signal-safe calls from here on.
+    setsid();
+    const int terminal =
+        open(slave_name_.c_str(), O_RDWR | (launch_.controlling_terminal ? 0 : O_NOCTTY));
+    if (terminal < 0 || (launch_.controlling_terminal && ioctl(terminal, TIOCSCTTY, 0) != 0))
+        _exit(126);
+    const pid_t program = fork();
+    if (program == 0) {
+        setpgid(0, 0);
+        if (launch_.controlling_terminal) {
+            std::signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(terminal, getpid());
+            std::signal(SIGTTOU, SIG_DFL);
+        }
+        dup2(launch_.standard_input >= 0 ? launch_.standard_input : terminal, 0);
+        dup2(launch_.standard_output >= 0 ? launch_.standard_output : terminal, 1);
+        dup2(ends.errors, 2);
+        if (launch_.gated)
+            dup2(program_gate_, program_gate_descriptor);
+        if (terminal != program_gate_descriptor)
+            close(terminal);
+        execve(arguments[0], arguments, environment);
+        _exit(127);
+    }
+    // The hang-up of the terminal is the program's business, not the holder's.
+    std::signal(SIGHUP, SIG_IGN);
+    write(ends.reports, &program, sizeof program);
+    int status = 0;
+    do {
+        if (waitpid(program, &status, WUNTRACED) != program)
+            break;
+        write(ends.reports, &status, sizeof status);
+    } while (WIFSTOPPED(status));
+    char ignored;
+    while (read(ends.release, &ignored, 1) > 0) {
+    }
+    _exit(0);
+}
+
+bool PtySession::await_report(const std::function<bool(int)>& wanted, int& status)
+{
+    return pump_until(
+        [&] {
+            pollfd report{reports_, POLLIN, 0};
+            return poll(&report, 1, 0) == 1 &&
+                   read(reports_, &status, sizeof status) == sizeof status && wanted(status);
+        },
+        patience);
 }
 
 void PtySession::type(std::string_view keys)
@@ -131,6 +194,19 @@ void PtySession::await_queued_input(std::size_t bytes)
 {
     ASSERT_TRUE(pump_until([&] { return queued_input() >= bytes; }, patience))
         << "the terminal never queued " << bytes << " typed bytes";
+}
+
+void PtySession::type_ahead(std::string_view keys)
+{
+    // A canonical terminal counts only whole lines as queued: look with the
+    // line discipline briefly non-canonical, then put the modes back.
+    const termios found = modes();
+    termios counting = found;
+    counting.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    tcsetattr(slave_, TCSANOW, &counting);
+    type(keys);
+    await_queued_input(keys.size());
+    tcsetattr(slave_, TCSANOW, &found);
 }
 
 void PtySession::await_port_read()
@@ -149,7 +225,7 @@ void PtySession::let_port_read()
 
 void PtySession::send_signal(int number)
 {
-    kill(child_, number);
+    kill(program_, number);
 }
 
 void PtySession::hang_up()
@@ -161,14 +237,11 @@ void PtySession::hang_up()
 int PtySession::wait_exit()
 {
     int status = 0;
-    const bool ended = pump_until(
-        [&] { return waitpid(child_, &status, WNOHANG) == child_; }, patience);
-    if (!ended) {
+    if (!await_report([](int reported) { return !WIFSTOPPED(reported); }, status)) {
         ADD_FAILURE() << "the program did not end";
-        kill(child_, SIGKILL);
-        waitpid(child_, &status, 0);
+        kill(program_, SIGKILL);
     }
-    reaped_ = true;
+    ended_ = true;
     // What the program wrote just before it ended.
     std::size_t before = 0;
     do {
@@ -181,9 +254,7 @@ int PtySession::wait_exit()
 bool PtySession::wait_stopped()
 {
     int status = 0;
-    return pump_until(
-        [&] { return waitpid(child_, &status, WNOHANG | WUNTRACED) == child_ && WIFSTOPPED(status); },
-        patience);
+    return await_report([](int reported) { return WIFSTOPPED(reported); }, status);
 }
 
 bool PtySession::await_modes(const std::function<bool(const termios&)>& accept)

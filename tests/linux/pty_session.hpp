@@ -1,5 +1,6 @@
-// A program run as the foreground of a fresh pseudo-terminal, as a shell
-// would run it, with the terminal's screen kept by a terminal emulator and
+// A program run as the foreground job of a fresh pseudo-terminal, as a shell
+// would run it (a small holder process leads the terminal's session, so the
+// program's process group is not orphaned and job control works), with the terminal's screen kept by a terminal emulator and
 // the program's port reads (in the test build) let through one at a time.
 #pragma once
 
@@ -17,6 +18,7 @@
 
 struct Launch {
     std::string program;
+    std::vector<std::string> arguments;  // after the program's name
     std::vector<std::string> environment;  // NAME=VALUE, added to the test's own
     int rows = 25;
     int columns = 80;
@@ -44,6 +46,8 @@ public:
     // Keystrokes at the keyboard, and waiting until the terminal has queued them.
     void type(std::string_view keys);
     void await_queued_input(std::size_t bytes);
+    // Keystrokes typed before start(), once the terminal has queued them.
+    void type_ahead(std::string_view keys);
 
     // Waits until the program has come to its next port read, then lets it read.
     void await_port_read();
@@ -61,6 +65,8 @@ public:
     // Waits until the terminal's modes satisfy `accept`.
     bool await_modes(const std::function<bool(const termios&)>& accept);
 
+    // The test's own descriptor of the terminal the program runs on.
+    int terminal() const { return slave_; }
     termios modes() const;
     std::size_t queued_input() const;
     // Reads what waits in the terminal's input queue, without waiting.
@@ -74,6 +80,17 @@ private:
     // Feeds the program's output to the screen until `done` or the deadline.
     bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
     void pump_once(int timeout_ms);
+    // The holder's ends of its pipes: the program's standard error, the
+    // reports of its wait statuses, and the release at the test's end.
+    struct HolderEnds {
+        int errors;
+        int reports;
+        int release;
+    };
+    // Runs in the forked holder: never returns.
+    [[noreturn]] void hold_session(char** arguments, char** environment, HolderEnds ends);
+    // Waits for the holder's next report of a wait status of the program.
+    bool await_report(const std::function<bool(int)>& wanted, int& status);
 
     Launch launch_;
     TerminalScreen screen_;
@@ -83,8 +100,11 @@ private:
     int gate_ = -1;
     int program_gate_ = -1;
     int errors_ = -1;
-    pid_t child_ = -1;
-    bool reaped_ = false;
+    int reports_ = -1;  // the program's wait statuses, from the holder
+    int holder_release_ = -1;  // closed to let the holder end
+    pid_t holder_ = -1;
+    pid_t program_ = -1;
+    bool ended_ = false;
     std::size_t port_reads_waiting_ = 0;
     std::string output_;
 };

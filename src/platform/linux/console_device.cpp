@@ -22,6 +22,8 @@ void put(const char* text, std::size_t length)
         if (written > 0) {
             text += written;
             length -= static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EAGAIN) {
+            signals::wait_for_output_room(terminal::descriptor());
         } else if (written < 0 && errno == EINTR) {
             signals::act_on_pending();
         } else {

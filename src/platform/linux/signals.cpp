@@ -1,13 +1,15 @@
 #include "signals.hpp"
 
 #include <csignal>
-#include <initializer_list>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include "terminal.hpp"
 
 namespace {
+
+constexpr int caught_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
 
 volatile std::sig_atomic_t break_pending;
 volatile std::sig_atomic_t stop_pending;
@@ -60,7 +62,7 @@ namespace signals {
 
 void install()
 {
-    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT})
+    for (const int number : caught_signals)
         catch_signal(number);
 }
 
@@ -76,6 +78,24 @@ void act_on_pending()
         continue_pending = 0;
         terminal::enter_monitor_mode();
     }
+}
+
+void wait_for_output_room(int terminal)
+{
+    // With the signals blocked, none can slip in between the look at the
+    // flags and the wait: ppoll lets them in only while it waits.
+    sigset_t caught;
+    sigset_t previous;
+    sigemptyset(&caught);
+    for (const int number : caught_signals)
+        sigaddset(&caught, number);
+    sigprocmask(SIG_BLOCK, &caught, &previous);
+    if (termination_pending == 0 && stop_pending == 0 && continue_pending == 0) {
+        pollfd room{terminal, POLLOUT, 0};
+        ppoll(&room, 1, nullptr, &previous);
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    act_on_pending();
 }
 
 bool take_break()

@@ -21,7 +21,8 @@ namespace terminal {
 
 void open_controlling()
 {
-    tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Non-blocking, so that a write never waits where a signal could go unseen.
+    tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (tty < 0)
         fail("no controlling terminal to show the port on (/dev/tty: %s)", std::strerror(errno));
     if (tcgetattr(tty, &found_modes) != 0)

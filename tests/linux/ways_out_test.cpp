@@ -1,0 +1,231 @@
+// Every way the Linux program can end, and what it leaves behind: the
+// terminal's modes as they were, and the right status.
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/io.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "pty_session.hpp"
+
+namespace {
+
+Launch scripted(bool gated)
+{
+    Launch launch;
+    launch.program = LPTWATCH_SCRIPTED;
+    launch.environment = {"LPTWATCH_TEST_PORT_VALUES=17"};
+    launch.gated = gated;
+    return launch;
+}
+
+// Lets `count` lines through and waits at the port read after them.
+void let_lines_through(PtySession& session, int count)
+{
+    for (int line = 0; line < count; ++line) {
+        session.await_port_read();
+        session.let_port_read();
+    }
+    session.await_port_read();
+}
+
+bool in_monitor_mode(const termios& modes)
+{
+    return (modes.c_lflag & (ICANON | ECHO | ISIG)) == 0;
+}
+
+// A temporary file, removed when the test ends.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& contents)
+    {
+        descriptor_ = mkstemp(path_);
+        unlink(path_);
+        if (write(descriptor_, contents.data(), contents.size()) !=
+            static_cast<ssize_t>(contents.size()))
+            ADD_FAILURE() << "cannot fill a temporary file";
+        lseek(descriptor_, 0, SEEK_SET);
+    }
+    ~TemporaryFile() { close(descriptor_); }
+    int descriptor() const { return descriptor_; }
+    off_t size() const { return lseek(descriptor_, 0, SEEK_END); }
+
+private:
+    char path_[32] = "/tmp/lptwatch-test-XXXXXX";
+    int descriptor_;
+};
+
+class TerminationSignal : public testing::TestWithParam<int> {};
+
+TEST_P(TerminationSignal, RestoresTheTerminalAndEndsByTheSignal)
+{
+    const int number = GetParam();
+    PtySession session(scripted(true));
+    const termios before = session.modes();
+    session.start();
+    let_lines_through(session, 2);
+    session.send_signal(number);
+    session.let_port_read();
+    const int status = session.wait_exit();
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+    EXPECT_EQ(WTERMSIG(status), number);
+    EXPECT_TRUE(same_modes(session.modes(), before));
+    EXPECT_EQ(session.screen().row_text(2), "PORT #378:17");
+    EXPECT_EQ(session.screen().row_text(3), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Linux, TerminationSignal, testing::Values(SIGTERM, SIGHUP, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& parameter) {
+                             return std::string(sigabbrev_np(parameter.param));
+                         });
+
+TEST(WaysOut, SigtermEndsItWhileTheTerminalTakesNoOutput)
+{
+    PtySession session(scripted(false));
+    const termios before = session.modes();
+    session.start();
+    ASSERT_TRUE(session.await_modes(in_monitor_mode));
+    // Output suspended: the program's next write waits for ever.
+    tcflow(session.terminal(), TCOOFF);
+    usleep(100'000);
+    session.send_signal(SIGTERM);
+    const int status = session.wait_exit();
+    tcflow(session.terminal(), TCOON);
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(same_modes(session.modes(), before));
+}
+
+TEST(WaysOut, JobControlRestoresTheTerminalWhileStopped)
+{
+    PtySession session(scripted(true));
+    const termios before = session.modes();
+    session.start();
+    let_lines_through(session, 1);
+    session.send_signal(SIGTSTP);
+    session.let_port_read();
+
+    ASSERT_TRUE(session.wait_stopped());
+    EXPECT_TRUE(same_modes(session.modes(), before));
+
+    session.send_signal(SIGCONT);
+    EXPECT_TRUE(session.await_modes(in_monitor_mode));
+    session.await_port_read();
+    session.type("k");
+    session.await_queued_input(1);
+    session.let_port_read();
+    const int status = session.wait_exit();
+
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(same_modes(session.modes(), before));
+    EXPECT_EQ(session.screen().row_text(2), "PORT #378:17");
+    EXPECT_EQ(session.screen().row_text(3), "");
+}
+
+TEST(WaysOut, AHungUpTerminalEndsItAtOnceWithAFailure)
+{
+    PtySession session(scripted(true));
+    session.start();
+    let_lines_through(session, 1);
+    session.hang_up();
+    session.let_port_read();
+    const int status = session.wait_exit();
+
+    // Either the failed write (status 1) or the hang-up signal ends it; never
+    // success, never the break status, never a loop on the dead terminal.
+    if (WIFEXITED(status))
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+    else
+        EXPECT_EQ(WTERMSIG(status), SIGHUP);
+}
+
+TEST(WaysOut, StandardOutputAndInputAndArgumentsAreNotUsed)
+{
+    TemporaryFile output("");
+    TemporaryFile input("typed ahead\n");
+    Launch launch = scripted(true);
+    launch.standard_output = output.descriptor();
+    launch.standard_input = input.descriptor();
+    launch.arguments = {"--help", "-q"};
+    PtySession session(launch);
+    session.start();
+    let_lines_through(session, 2);
+    session.type("x");
+    session.await_queued_input(1);
+    session.let_port_read();
+    const int status = session.wait_exit();
+
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(session.screen().row_text(2), "PORT #378:17");
+    EXPECT_EQ(session.screen().row_text(3), "");
+    EXPECT_EQ(output.size(), 0);
+    // The input file shares its offset with the program: it was never read.
+    EXPECT_EQ(lseek(input.descriptor(), 0, SEEK_CUR), 0);
+}
+
+TEST(WaysOut, KeepsTheTerminalsColours)
+{
+    PtySession session(scripted(true));
+    session.screen().feed("\x1b[31m");
+    session.start();
+    let_lines_through(session, 0);
+    session.type("x");
+    session.await_queued_input(1);
+    session.let_port_read();
+    session.wait_exit();
+
+    ASSERT_EQ(session.screen().row_text(0), "PORT #378:17");
+    for (int column = 0; column < 12; ++column)
+        EXPECT_EQ(session.screen().foreground_index(0, column), 1) << "column " << column;
+}
+
+TEST(Refusal, WithoutAControllingTerminal)
+{
+    Launch launch = scripted(false);
+    launch.controlling_terminal = false;
+    PtySession session(launch);
+    const termios before = session.modes();
+    session.start();
+    const int status = session.wait_exit();
+
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(session.error_output(),
+              "lptwatch: no controlling terminal to show the port on (/dev/tty: No such device "
+              "or address)\n");
+    EXPECT_EQ(session.output(), "");
+    EXPECT_TRUE(same_modes(session.modes(), before));
+}
+
+TEST(Refusal, TheShippedProgramWithoutPortAccess)
+{
+    if (ioperm(0x378, 1, 1) == 0 || access("/dev/port", R_OK) == 0)
+        GTEST_SKIP() << "this machine grants port access, so the refusal cannot be shown here";
+    Launch launch;
+    launch.program = LPTWATCH_SHIPPED;
+    PtySession session(launch);
+    const termios before = session.modes();
+    session.start();
+    const int status = session.wait_exit();
+
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string message = session.error_output();
+    EXPECT_EQ(message.find("lptwatch: cannot read I/O port 0x378 (ioperm: "), 0U) << message;
+    for (const char* part : {"/dev/port: ", "as root", "setcap cap_sys_rawio+ep"})
+        EXPECT_NE(message.find(part), std::string::npos) << part << " missing from: " << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+    EXPECT_EQ(session.output(), "");
+    EXPECT_TRUE(same_modes(session.modes(), before));
+}
+
+}  // namespace
