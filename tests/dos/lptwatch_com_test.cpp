@@ -93,8 +93,9 @@ TEST_P(LptwatchCom, PlaysTheCase)
     EXPECT_EQ(pc.scrolls, expected_scrolls(b)) << "one BIOS scroll per line end on the bottom row";
     for (int row = 0; row < b.rows; ++row)
         for (int column = 0; column < b.columns; ++column)
-            if (const auto attribute = expected_attribute(c, expected, pc.scrolls, row, column))
+            if (const auto attribute = expected_attribute(c, expected, pc.scrolls, row, column)) {
                 ASSERT_EQ(+pc.cell(row, column).attribute, +*attribute) << "at row " << row << ", column " << column;
+            }
 
     for (int page = 0; is_text_mode(c.video.mode) && page < page_count(c.video); ++page) {
         if (page == c.video.page)
