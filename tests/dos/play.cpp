@@ -1,0 +1,98 @@
+#include "play.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace dos_test {
+
+using behaviours::Ending;
+
+std::uint16_t key_word(std::uint8_t key)
+{
+    return static_cast<std::uint16_t>(0x2000 | key);
+}
+
+int page_count(const VideoSetup& video)
+{
+    if (video.mode == 7)
+        return 1;
+    const int page_bytes = (video.columns * video.rows * 2 + 0x7FF) / 0x800 * 0x800;
+    return 0x8000 / page_bytes;
+}
+
+std::vector<std::uint8_t> load_image(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("cannot open " + path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+namespace {
+
+void lay_out_screen(Pc& pc, const DosCase& c)
+{
+    const behaviours::Case& b = c.behaviour;
+    if (!is_text_mode(c.video.mode)) {
+        // Pixels, as far as text goes; the cursor somewhere inside them.
+        pc.fill_page(0, {'X', 0x4F});
+        pc.place_cursor(7, 13);
+        return;
+    }
+    for (int page = 0; page < page_count(c.video); ++page)
+        pc.fill_page(static_cast<std::uint8_t>(page), page == c.video.page ? Cell{' ', background_attribute}
+                                                                           : other_page_marker);
+    if (b.start_row > 0)
+        for (std::size_t i = 0; i < behaviours::earlier_output.size(); ++i)
+            pc.put_cell(b.start_row - 1, static_cast<int>(i), {behaviours::earlier_output[i], background_attribute});
+    pc.put_cell(b.start_row, b.start_column, {' ', c.start_attribute});
+    pc.place_cursor(b.start_row, b.start_column);
+}
+
+void arrange_ending(Pc& pc, const DosCase& c)
+{
+    const behaviours::Case& b = c.behaviour;
+    Pc* const machine = &pc;
+    switch (b.ending) {
+    case Ending::key_at_start:
+        pc.type_key(key_word(b.key));
+        break;
+    case Ending::key:
+        pc.on_port_read = [machine, b](int read) {
+            if (read == b.lines)
+                machine->type_key(key_word(b.key));
+        };
+        break;
+    case Ending::break_key:
+        if (c.break_at_key_poll) {
+            pc.on_key_poll = [machine, b](int poll) {
+                if (poll == b.lines)
+                    machine->press_break();
+            };
+        } else {
+            pc.on_port_read = [machine, b](int read) {
+                if (read == b.lines)
+                    machine->press_break();
+            };
+        }
+        break;
+    }
+}
+
+}  // namespace
+
+Played play(const DosCase& c, const std::vector<std::uint8_t>& image, Processor processor,
+            std::uint64_t instruction_limit)
+{
+    Played played{std::make_unique<Pc>(c.video, processor), {}};
+    Pc& pc = *played.pc;
+    lay_out_screen(pc, c);
+    arrange_ending(pc, c);
+    pc.script_port(c.behaviour.port_values);
+    played.vector_table_before = pc.vector_table();
+    pc.run(image, instruction_limit, 10.0);
+    return played;
+}
+
+}  // namespace dos_test
