@@ -1,6 +1,6 @@
+# shellcheck shell=bash disable=SC2154  # the caller's variables, below
 # Sourced by the checks of the installed tree and the package. The caller sets
-# build (the build tree), source (the source tree) and with_dos (1 when the
-# DOS program is built).
+# build_tree, source_tree and with_dos (1 when the DOS program is built).
 
 fail() {
   echo "FAIL: $*" >&2
@@ -28,18 +28,18 @@ check_installed_contents() {
   local installed=$1/$2 stripped=$3
   local program=$installed/bin/lptwatch
   if [ "$stripped" = 1 ]; then
-    [ "$(build_id "$program")" = "$(build_id "$build/lptwatch")" ] ||
+    [ "$(build_id "$program")" = "$(build_id "$build_tree/lptwatch")" ] ||
       fail "$program is not the built program"
     if readelf -S "$program" | grep -q -E '\.(symtab|debug_info)'; then
       fail "$program still has its symbols or debugging information"
     fi
   else
-    cmp -s "$program" "$build/lptwatch" || fail "$program differs from the built program"
+    cmp -s "$program" "$build_tree/lptwatch" || fail "$program differs from the built program"
   fi
-  zcat "$installed/share/man/man1/lptwatch.1.gz" | cmp -s - "$source/doc/lptwatch.1" ||
+  zcat "$installed/share/man/man1/lptwatch.1.gz" | cmp -s - "$source_tree/doc/lptwatch.1" ||
     fail "the installed manual page is not doc/lptwatch.1 compressed"
   if [ "$with_dos" = 1 ]; then
-    cmp -s "$installed/share/lptwatch/LPTWATCH.COM" "$build/LPTWATCH.COM" ||
+    cmp -s "$installed/share/lptwatch/LPTWATCH.COM" "$build_tree/LPTWATCH.COM" ||
       fail "the installed LPTWATCH.COM differs from the built one"
   fi
 }

@@ -3,14 +3,14 @@
 # metadata (the dependencies computed from the binary) and its contents.
 # Usage: deb_package.sh BUILD_DIR SOURCE_DIR WITH_DOS VERSION
 set -euo pipefail
-build=$1 source=$2 with_dos=$3 version=$4
+build_tree=$1 source_tree=$2 with_dos=$3 version=$4
 . "$(dirname "$0")/common.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # A directory of its own, so that this never races another cpack or install.
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/log" 2>&1 ||
+cpack --config "$build_tree/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/log" 2>&1 ||
   fail "cpack failed: $(cat "$work/log")"
 architecture=$(dpkg --print-architecture)
 deb=$work/out/lptwatch_${version}_${architecture}.deb
@@ -34,11 +34,11 @@ check_field Architecture "$architecture"
 depends=$(field Depends)
 needed_packages=(libc6 libcap2)
 while read -r library; do
-  path=$(ldd "$build/lptwatch" | awk -v so="$library" '$1 == so { print $3 }')
+  path=$(ldd "$build_tree/lptwatch" | awk -v so="$library" '$1 == so { print $3 }')
   [ -n "$path" ] || fail "ldd does not find $library"
   owner=$(dpkg-query --search "$path" 2>/dev/null || dpkg-query --search "$(realpath "$path")")
   needed_packages+=("${owner%%:*}")
-done < <(readelf -d "$build/lptwatch" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+done < <(readelf -d "$build_tree/lptwatch" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 for package in "${needed_packages[@]}"; do
   [[ ", $depends," == *", $package (>= "*")",* ]] ||
     fail "Depends '$depends' has no '$package (>= VERSION)'"

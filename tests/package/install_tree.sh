@@ -3,7 +3,7 @@
 # files, with their modes, and each the one the build made.
 # Usage: install_tree.sh BUILD_DIR SOURCE_DIR WITH_DOS
 set -euo pipefail
-build=$1 source=$2 with_dos=$3
+build_tree=$1 source_tree=$2 with_dos=$3
 . "$(dirname "$0")/common.sh"
 
 work=$(mktemp -d)
@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 
 for prefix in usr usr/local opt/lptwatch; do
   root=$work/$prefix.root
-  DESTDIR=$root cmake --install "$build" --prefix "/$prefix" >"$work/log" 2>&1 ||
+  DESTDIR=$root cmake --install "$build_tree" --prefix "/$prefix" >"$work/log" 2>&1 ||
     fail "cmake --install --prefix /$prefix failed: $(cat "$work/log")"
   found=$(cd "$root" && find . ! -type d -printf '%M %P\n' | sort -k2)
   expected=$(expected_files "$prefix")
