@@ -1,0 +1,45 @@
+# shellcheck shell=bash disable=SC2154  # the caller's variables, below
+# Sourced by the checks of the installed tree and the package. The caller sets
+# build_tree, source_tree and with_dos (1 when the DOS program is built).
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# The files an installation holds under PREFIX (given without its leading
+# slash), as "MODE PATH" lines sorted by path.
+expected_files() {
+  {
+    echo "-rwxr-xr-x $1/bin/lptwatch"
+    echo "-rw-r--r-- $1/share/man/man1/lptwatch.1.gz"
+    if [ "$with_dos" = 1 ]; then echo "-rw-r--r-- $1/share/lptwatch/LPTWATCH.COM"; fi
+  } | sort -k2
+}
+
+build_id() {
+  readelf -n "$1" | sed -n 's/^ *Build ID: //p'
+}
+
+# The copies installed under ROOT/PREFIX are the built program (the same
+# build, stripped when $3 is 1), the compressed manual page and, when built,
+# the DOS program.
+check_installed_contents() {
+  local installed=$1/$2 stripped=$3
+  local program=$installed/bin/lptwatch
+  if [ "$stripped" = 1 ]; then
+    [ "$(build_id "$program")" = "$(build_id "$build_tree/lptwatch")" ] ||
+      fail "$program is not the built program"
+    if readelf -S "$program" | grep -q -E '\.(symtab|debug_info)'; then
+      fail "$program still has its symbols or debugging information"
+    fi
+  else
+    cmp -s "$program" "$build_tree/lptwatch" || fail "$program differs from the built program"
+  fi
+  zcat "$installed/share/man/man1/lptwatch.1.gz" | cmp -s - "$source_tree/doc/lptwatch.1" ||
+    fail "the installed manual page is not doc/lptwatch.1 compressed"
+  if [ "$with_dos" = 1 ]; then
+    cmp -s "$installed/share/lptwatch/LPTWATCH.COM" "$build_tree/LPTWATCH.COM" ||
+      fail "the installed LPTWATCH.COM differs from the built one"
+  fi
+}

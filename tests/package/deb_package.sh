@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# cpack -G DEB, then the package read back with dpkg-deb: its name, its
+# metadata (the dependencies computed from the binary) and its contents.
+# Usage: deb_package.sh BUILD_DIR SOURCE_DIR WITH_DOS VERSION
+set -euo pipefail
+build_tree=$1 source_tree=$2 with_dos=$3 version=$4
+. "$(dirname "$0")/common.sh"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A directory of its own, so that this never races another cpack or install.
+cpack --config "$build_tree/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/log" 2>&1 ||
+  fail "cpack failed: $(cat "$work/log")"
+architecture=$(dpkg --print-architecture)
+deb=$work/out/lptwatch_${version}_${architecture}.deb
+[ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(cd "$work/out" && ls ./*.deb 2>/dev/null)"
+
+field() {
+  dpkg-deb --field "$deb" "$1"
+}
+check_field() {
+  [ "$(field "$1")" = "$2" ] || fail "$1 is '$(field "$1")', not '$2'"
+}
+check_field Package lptwatch
+check_field Version "$version"
+check_field Architecture "$architecture"
+[[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
+  fail "Maintainer '$(field Maintainer)' is not 'Name <address>'"
+[ -n "$(field Description)" ] || fail "the package has no description"
+
+# Computed dependencies name each package with the lowest version that the
+# binary's symbols need; every library the binary loads must be covered.
+depends=$(field Depends)
+needed_packages=(libc6 libcap2)
+while read -r library; do
+  path=$(ldd "$build_tree/lptwatch" | awk -v so="$library" '$1 == so { print $3 }')
+  [ -n "$path" ] || fail "ldd does not find $library"
+  owner=$(dpkg-query --search "$path" 2>/dev/null || dpkg-query --search "$(realpath "$path")")
+  needed_packages+=("${owner%%:*}")
+done < <(readelf -d "$build_tree/lptwatch" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+for package in "${needed_packages[@]}"; do
+  [[ ", $depends," == *", $package (>= "*")",* ]] ||
+    fail "Depends '$depends' has no '$package (>= VERSION)'"
+done
+
+# Every entry belongs to root and is readable by all; directories 0755.
+listing=$(dpkg-deb --contents "$deb")
+strange=$(awk '$2 != "root/root" || ($1 ~ /^d/ && $1 != "drwxr-xr-x")' <<<"$listing")
+[ -z "$strange" ] || fail "entries with other owners or modes:"$'\n'"$strange"
+found=$(awk '$1 !~ /^d/ { sub("^\\./", "", $6); print $1, $6 }' <<<"$listing" | sort -k2)
+expected=$(expected_files usr)
+[ "$found" = "$expected" ] ||
+  fail "the package holds"$'\n'"$found"$'\n'"instead of"$'\n'"$expected"
+
+dpkg-deb --extract "$deb" "$work/root"
+check_installed_contents "$work/root" usr 1
+echo "ok: $(basename "$deb"), Depends: $depends"

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The manual page, as man shows it, has the sections a reader of lptwatch(1)
+# looks for, in this order, and the facts each must state.
+# Usage: manual_sections.sh PAGE
+set -euo pipefail
+page=$1
+. "$(dirname "$0")/common.sh"
+
+# Wide enough that no line breaks, so that no word is hyphenated.
+text=$(MANWIDTH=400 man --local-file "$page" 2>&1 | col -bx)
+headings=$(grep -E '^[A-Z][A-Z ]+$' <<<"$text")
+expected="NAME
+SYNOPSIS
+DESCRIPTION
+KEYS
+EXIT STATUS
+FILES
+PERMISSIONS
+DOS PROGRAM
+SEE ALSO"
+[ "$headings" = "$expected" ] || fail "the sections are"$'\n'"$headings"$'\n'"instead of"$'\n'"$expected"
+
+# Each fact as it reads once the lines are joined, one per line.
+flowing=$(tr -s ' \n' '  ' <<<"$text")
+while read -r fact; do
+  grep -q -F -- "$fact" <<<"$flowing" || fail "the page never says '$fact'"
+done <<'FACTS'
+PORT #378:255
+/dev/tty
+Standard output and standard input are not used
+Ctrl+Break on the Linux text console
+Break key of a serial terminal
+kill -INT
+255 The break key was pressed.
+0 A key was pressed.
+1 The port could not be opened
+SIGTERM, SIGHUP or SIGQUIT
+/dev/port
+setcap cap_sys_rawio+ep /usr/bin/lptwatch
+drops every privilege
+LPTWATCH.COM
+80386
+FACTS
+echo "ok: $(wc -l <<<"$headings") sections"
