@@ -1,0 +1,16 @@
+# AddressSanitizer and UndefinedBehaviorSanitizer for the hosted code: the
+# Linux program, its test build and the test harnesses. Every hosted target
+# gets them through the libraries it is made of (lptwatch_main,
+# lptwatch_console, and the test trees' lptwatch_behaviours and
+# lptwatch_pty_session link this target publicly). LPTWATCH.COM does not:
+# it is freestanding real-mode code with no runtime for a sanitizer to live
+# in, and its harness, which is hosted and is sanitized, runs it in an emulator.
+option(LPTWATCH_SANITIZE "Build the hosted code with AddressSanitizer and UBSan" OFF)
+
+add_library(lptwatch_sanitizers INTERFACE)
+if(LPTWATCH_SANITIZE)
+  # Not recoverable: a report ends the program, so that no test passes by it.
+  set(sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=all)
+  target_compile_options(lptwatch_sanitizers INTERFACE ${sanitizer_flags} -fno-omit-frame-pointer)
+  target_link_options(lptwatch_sanitizers INTERFACE ${sanitizer_flags})
+endif()
