@@ -14,7 +14,7 @@ void put(const char* text, std::size_t length)
     using screen::cursor;
     using screen::layout;
     far_memory::select_video(layout.segment);
-    const std::uint16_t attribute = static_cast<std::uint16_t>(layout.attribute << 8);
+    const auto attribute = static_cast<std::uint16_t>(layout.attribute << 8);
     for (const char* const end = text + length; text != end; ++text) {
         const char character = *text;
         if (character == '\r') {
@@ -46,7 +46,7 @@ void discard_input()
 void finish(int exit_code)
 {
     break_key::give_back();
-    const std::uint16_t terminate_with_code = static_cast<std::uint16_t>(0x4C00 | (exit_code & 0xFF));
+    const auto terminate_with_code = static_cast<std::uint16_t>(0x4C00 | (exit_code & 0xFF));
     asm volatile("int $0x21" : : "a"(terminate_with_code));
     __builtin_unreachable();
 }

@@ -21,8 +21,11 @@ struct Cursor {
     std::uint8_t column;       // `columns` once a row is full
 };
 
+// NOLINTBEGIN(bugprone-dynamic-static-initializers): the check takes these
+// declarations for definitions; the definitions are zero-initialised data.
 extern Layout layout;
 extern Cursor cursor;
+// NOLINTEND(bugprone-dynamic-static-initializers)
 
 // Reads the video state from the BIOS, switching a graphics mode to colour
 // text first, and takes the cursor and the attribute under it.

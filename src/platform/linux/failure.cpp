@@ -6,14 +6,16 @@
 
 #include "terminal.hpp"
 
+// NOLINTNEXTLINE(cert-dcl50-cpp): printf-like, the compiler checks every call against its format
 void fail(const char* format, ...)
 {
     terminal::restore();
-    std::fputs("lptwatch: ", stderr);
+    // The exit status tells of the failure even where standard error takes nothing.
+    (void)std::fputs("lptwatch: ", stderr);
     va_list arguments;
     va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
+    (void)std::vfprintf(stderr, format, arguments);
     va_end(arguments);
-    std::fputc('\n', stderr);
+    (void)std::fputc('\n', stderr);
     std::exit(1);
 }

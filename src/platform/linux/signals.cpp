@@ -42,16 +42,21 @@ void catch_signal(int number)
 [[noreturn]] void end_by_signal(int number)
 {
     terminal::restore();
-    std::signal(number, SIG_DFL);
-    std::raise(number);
+    // If either call fails, the signal is caught once more and the exit
+    // below still gives the conventional status.
+    (void)std::signal(number, SIG_DFL);
+    (void)std::raise(number);
+    // cppcheck-suppress unreachableCode ; raise() returns when the signal does not end the process
     _exit(128 + number);
 }
 
 void stop_until_continued()
 {
     terminal::restore();
-    std::signal(SIGTSTP, SIG_DFL);
-    std::raise(SIGTSTP);
+    // If either call fails, the program goes on in monitor mode, unstopped.
+    (void)std::signal(SIGTSTP, SIG_DFL);
+    (void)std::raise(SIGTSTP);
+    // cppcheck-suppress unreachableCode ; raise(SIGTSTP) returns once the process is continued
     catch_signal(SIGTSTP);
     continue_pending = 1;
 }
