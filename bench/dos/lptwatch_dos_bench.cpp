@@ -24,6 +24,7 @@ struct Run {
 std::vector<std::uint8_t> mixed_values()
 {
     std::vector<std::uint8_t> values;
+    values.reserve(256);
     for (int i = 0; i < 256; ++i)
         values.push_back(static_cast<std::uint8_t>(i * 37 % 256));
     return values;
@@ -85,7 +86,7 @@ int main()
                         ours.per_line / least.per_line);
         }
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "lptwatch_dos_bench: %s\n", error.what());
+        (void)std::fprintf(stderr, "lptwatch_dos_bench: %s\n", error.what());
         return 1;
     }
 }

@@ -113,7 +113,7 @@ void report_syscalls(const pty::Command& monitor)
     if (one.lines != 1 || many.lines <= one.lines)
         throw std::runtime_error("the strace runs printed " + std::to_string(one.lines) + " and " +
                                  std::to_string(many.lines) + " lines; wanted 1 and more");
-    const double extra_lines = static_cast<double>(many.lines - one.lines);
+    const auto extra_lines = static_cast<double>(many.lines - one.lines);
 
     std::set<std::string> names{"write", "ioctl"};
     for (const auto& [name, count] : many.calls)
@@ -167,14 +167,16 @@ int main(int argc, char** argv)
         const pty::Command monitor{{options.monitor},
                                    {std::string("LPTWATCH_TEST_PORT_VALUES=") + port_value}};
         const pty::Command floor{{options.floor, printed_text}, {}};
-        std::setvbuf(stdout, nullptr, _IOLBF, 0);
+        // Line by line, so that each figure shows as soon as it is measured.
+        if (std::setvbuf(stdout, nullptr, _IOLBF, 0) != 0)
+            throw std::runtime_error("cannot make standard output line-buffered");
         report_pass_rates(floor, monitor, options);
         report_syscalls(monitor);
         report_heap(monitor);
         return 0;
     } catch (const std::exception& failure) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "bench_linux: %s\n", failure.what());
+        (void)std::fflush(stdout);
+        (void)std::fprintf(stderr, "bench_linux: %s\n", failure.what());
         return 1;
     }
 }

@@ -17,7 +17,7 @@ namespace {
 
 [[noreturn]] void give_up(const char* what)
 {
-    std::fprintf(stderr, "bench_linux_floor: %s: %s\n", what, std::strerror(errno));
+    (void)std::fprintf(stderr, "bench_linux_floor: %s: %s\n", what, std::strerror(errno));
     std::_Exit(1);
 }
 
@@ -42,7 +42,7 @@ void write_line(int terminal, const std::string& line)
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fputs("usage: bench_linux_floor TEXT\n", stderr);
+        (void)std::fputs("usage: bench_linux_floor TEXT\n", stderr);
         return 2;
     }
     const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

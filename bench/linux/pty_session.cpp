@@ -6,15 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
 #include <utility>
-
-extern char** environ;
 
 namespace pty {
 
@@ -46,8 +46,9 @@ private:
 std::vector<char*> pointers_to(std::vector<std::string>& texts)
 {
     std::vector<char*> pointers;
-    for (std::string& text : texts)
-        pointers.push_back(text.data());
+    pointers.reserve(texts.size() + 1);
+    std::ranges::transform(texts, std::back_inserter(pointers),
+                           [](std::string& text) { return text.data(); });
     pointers.push_back(nullptr);
     return pointers;
 }
@@ -87,12 +88,12 @@ Session::Session(const Command& command, const Terminal& terminal)
     if (command.arguments.empty())
         throw std::invalid_argument("pty::Session: no program to start");
 
-    Descriptor master(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-    if (master.get() < 0)
+    Descriptor opened_master(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (opened_master.get() < 0)
         fail_with_errno("cannot open a pseudo-terminal");
     char slave_name[128];
-    if (grantpt(master.get()) != 0 || unlockpt(master.get()) != 0 ||
-        ptsname_r(master.get(), slave_name, sizeof slave_name) != 0)
+    if (grantpt(opened_master.get()) != 0 || unlockpt(opened_master.get()) != 0 ||
+        ptsname_r(opened_master.get(), slave_name, sizeof slave_name) != 0)
         fail_with_errno("cannot prepare the pseudo-terminal's slave");
     Descriptor slave(open(slave_name, O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (slave.get() < 0)
@@ -127,7 +128,7 @@ Session::Session(const Command& command, const Terminal& terminal)
         become_program(slave.get(), report_write.get(), argv.data(), envp.data());
 
     child_ = child;
-    master_ = master.release();
+    master_ = opened_master.release();
     // The program must hold the only slave descriptors, or the master never sees the end.
     slave.close_now();
     report_write.close_now();

@@ -79,7 +79,7 @@ std::string TerminalReader::recent_output() const
             shown += "\\n";
         else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
             char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
+            (void)std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
             shown += escaped;
         } else
             shown += c;

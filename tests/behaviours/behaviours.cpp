@@ -35,7 +35,7 @@ std::vector<std::string> printed_lines(const Case& c)
         lines.push_back(line_for(c.port_values[at]));
     }
     if (c.ending == Ending::break_key)
-        lines.push_back("^C");
+        lines.emplace_back("^C");
     return lines;
 }
 

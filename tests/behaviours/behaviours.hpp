@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace behaviours {
@@ -32,7 +33,7 @@ const std::vector<Case>& cases();
 
 // What the screen holds before the program starts, on the row above the
 // cursor where there is one: the program must leave it there.
-inline const std::string earlier_output = "C:\\> lptwatch";
+inline constexpr std::string_view earlier_output = "C:\\> lptwatch";
 
 // The text of the line for a port value.
 std::string line_for(std::uint8_t value);

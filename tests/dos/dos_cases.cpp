@@ -1,5 +1,8 @@
 #include "dos_cases.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 namespace dos_test {
 
 using behaviours::Ending;
@@ -26,8 +29,8 @@ bool is_text_mode(std::uint8_t mode)
 std::vector<DosCase> shared_cases()
 {
     std::vector<DosCase> cases;
-    for (const behaviours::Case& c : behaviours::cases())
-        cases.push_back(on_its_screen(c));
+    cases.reserve(behaviours::cases().size());
+    std::ranges::transform(behaviours::cases(), std::back_inserter(cases), on_its_screen);
     return cases;
 }
 

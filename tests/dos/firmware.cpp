@@ -15,7 +15,7 @@ constexpr std::uint32_t flag_zero = 0x40;
 std::string hex(unsigned value)
 {
     char text[8];
-    std::snprintf(text, sizeof text, "%02Xh", value);
+    (void)std::snprintf(text, sizeof text, "%02Xh", value);
     return text;
 }
 

@@ -223,7 +223,7 @@ void Pc::fault(std::string what)
     uc_emu_stop(engine_);
 }
 
-void Pc::on_block(uc_engine* engine, std::uint64_t address, std::uint32_t, void* user)
+void Pc::on_block(uc_engine* engine, std::uint64_t address, std::uint32_t /*size*/, void* user)
 {
     auto& pc = *static_cast<Pc*>(user);
     try {
@@ -252,7 +252,7 @@ void Pc::on_block(uc_engine* engine, std::uint64_t address, std::uint32_t, void*
     }
 }
 
-void Pc::on_code(uc_engine*, std::uint64_t address, std::uint32_t, void* user)
+void Pc::on_code(uc_engine* /*engine*/, std::uint64_t address, std::uint32_t /*size*/, void* user)
 {
     auto& pc = *static_cast<Pc*>(user);
     if (pc.previous_instruction_ != ~0ULL && pc.byte(static_cast<std::uint32_t>(pc.previous_instruction_)) == 0x9C) {
@@ -264,13 +264,13 @@ void Pc::on_code(uc_engine*, std::uint64_t address, std::uint32_t, void* user)
     pc.previous_instruction_ = address;
 }
 
-void Pc::on_interrupt(uc_engine*, std::uint32_t number, void* user)
+void Pc::on_interrupt(uc_engine* /*engine*/, std::uint32_t number, void* user)
 {
     auto& pc = *static_cast<Pc*>(user);
     try {
         if (pc.word(number * 4 + 2) != bios_segment) {
             char text[80];
-            std::snprintf(text, sizeof text, "INT %02Xh was issued while its vector leads into the program", number);
+            (void)std::snprintf(text, sizeof text, "INT %02Xh was issued while its vector leads into the program", number);
             pc.fault(text);
             return;
         }
@@ -280,7 +280,7 @@ void Pc::on_interrupt(uc_engine*, std::uint32_t number, void* user)
     }
 }
 
-std::uint32_t Pc::on_in(uc_engine*, std::uint32_t port, int, void* user)
+std::uint32_t Pc::on_in(uc_engine* /*engine*/, std::uint32_t port, int /*size*/, void* user)
 {
     auto& pc = *static_cast<Pc*>(user);
     try {
@@ -299,7 +299,7 @@ std::uint32_t Pc::on_in(uc_engine*, std::uint32_t port, int, void* user)
     }
 }
 
-void Pc::on_out(uc_engine*, std::uint32_t port, int, std::uint32_t value, void* user)
+void Pc::on_out(uc_engine* /*engine*/, std::uint32_t port, int /*size*/, std::uint32_t value, void* user)
 {
     auto& pc = *static_cast<Pc*>(user);
     ++pc.port_writes;

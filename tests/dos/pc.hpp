@@ -109,11 +109,11 @@ private:
     void fault(std::string what);
 
     // The hooks, which never let an exception out into the emulator.
-    static void on_block(uc_engine*, std::uint64_t address, std::uint32_t size, void* pc);
-    static void on_code(uc_engine*, std::uint64_t address, std::uint32_t size, void* pc);
-    static void on_interrupt(uc_engine*, std::uint32_t number, void* pc);
-    static std::uint32_t on_in(uc_engine*, std::uint32_t port, int size, void* pc);
-    static void on_out(uc_engine*, std::uint32_t port, int size, std::uint32_t value, void* pc);
+    static void on_block(uc_engine* engine, std::uint64_t address, std::uint32_t size, void* user);
+    static void on_code(uc_engine* engine, std::uint64_t address, std::uint32_t size, void* user);
+    static void on_interrupt(uc_engine* engine, std::uint32_t number, void* user);
+    static std::uint32_t on_in(uc_engine* engine, std::uint32_t port, int size, void* user);
+    static void on_out(uc_engine* engine, std::uint32_t port, int size, std::uint32_t value, void* user);
 
     // The firmware and DOS services, in firmware.cpp.
     void serve(std::uint32_t number);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace dos_test {
 
@@ -85,14 +86,14 @@ void arrange_ending(Pc& pc, const DosCase& c)
 Played play(const DosCase& c, const std::vector<std::uint8_t>& image, Processor processor,
             std::uint64_t instruction_limit)
 {
-    Played played{std::make_unique<Pc>(c.video, processor), {}};
-    Pc& pc = *played.pc;
+    auto pc_owned = std::make_unique<Pc>(c.video, processor);
+    Pc& pc = *pc_owned;
     lay_out_screen(pc, c);
     arrange_ending(pc, c);
     pc.script_port(c.behaviour.port_values);
-    played.vector_table_before = pc.vector_table();
+    std::vector<std::uint8_t> vector_table_before = pc.vector_table();
     pc.run(image, instruction_limit, 10.0);
-    return played;
+    return {std::move(pc_owned), std::move(vector_table_before)};
 }
 
 }  // namespace dos_test

@@ -1,9 +1,11 @@
 #include "pty_session.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -14,8 +16,6 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-
-extern char** environ;
 
 namespace {
 
@@ -32,6 +32,17 @@ constexpr int program_gate_descriptor = 3;
 void set_flags(int descriptor, int flags)
 {
     fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | flags);
+}
+
+// The argument or environment vector of execve: the texts, then a null pointer.
+std::vector<char*> pointers_to(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    std::ranges::transform(texts, std::back_inserter(pointers),
+                           [](std::string& text) { return text.data(); });
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
 }  // namespace
@@ -91,14 +102,10 @@ void PtySession::start()
     environment.insert(environment.end(), launch_.environment.begin(), launch_.environment.end());
     if (launch_.gated)
         environment.push_back("LPTWATCH_TEST_PORT_GATE=" + std::to_string(program_gate_descriptor));
-    std::vector<char*> environment_pointers;
-    for (std::string& entry : environment)
-        environment_pointers.push_back(entry.data());
-    environment_pointers.push_back(nullptr);
-    std::vector<char*> arguments{launch_.program.data()};
-    for (std::string& argument : launch_.arguments)
-        arguments.push_back(argument.data());
-    arguments.push_back(nullptr);
+    std::vector<char*> environment_pointers = pointers_to(environment);
+    std::vector<std::string> argument_texts{launch_.program};
+    argument_texts.insert(argument_texts.end(), launch_.arguments.begin(), launch_.arguments.end());
+    std::vector<char*> arguments = pointers_to(argument_texts);
 
     holder_ = fork();
     if (holder_ < 0)
@@ -136,30 +143,33 @@ void PtySession::hold_session(char** arguments, char** environment, HolderEnds e
 {
     // Only async-signal-safe calls from here on.
     setsid();
-    const int terminal =
+    const int tty =
         open(slave_name_.c_str(), O_RDWR | (launch_.controlling_terminal ? 0 : O_NOCTTY));
-    if (terminal < 0 || (launch_.controlling_terminal && ioctl(terminal, TIOCSCTTY, 0) != 0))
+    if (tty < 0 || (launch_.controlling_terminal && ioctl(tty, TIOCSCTTY, 0) != 0))
         _exit(126);
     const pid_t program = fork();
     if (program == 0) {
         setpgid(0, 0);
         if (launch_.controlling_terminal) {
-            std::signal(SIGTTOU, SIG_IGN);
-            tcsetpgrp(terminal, getpid());
-            std::signal(SIGTTOU, SIG_DFL);
+            // Should this fail, the tests see a program that is not the
+            // foreground job.
+            (void)std::signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(tty, getpid());
+            (void)std::signal(SIGTTOU, SIG_DFL);
         }
-        dup2(launch_.standard_input >= 0 ? launch_.standard_input : terminal, 0);
-        dup2(launch_.standard_output >= 0 ? launch_.standard_output : terminal, 1);
+        dup2(launch_.standard_input >= 0 ? launch_.standard_input : tty, 0);
+        dup2(launch_.standard_output >= 0 ? launch_.standard_output : tty, 1);
         dup2(ends.errors, 2);
         if (launch_.gated)
             dup2(program_gate_, program_gate_descriptor);
-        if (terminal != program_gate_descriptor)
-            close(terminal);
+        if (tty != program_gate_descriptor)
+            close(tty);
         execve(arguments[0], arguments, environment);
         _exit(127);
     }
     // The hang-up of the terminal is the program's business, not the holder's.
-    std::signal(SIGHUP, SIG_IGN);
+    (void)std::signal(SIGHUP, SIG_IGN);
+    // A report that does not arrive fails start() in the test.
     write(ends.reports, &program, sizeof program);
     int status = 0;
     do {

@@ -1,8 +1,10 @@
 // Every way the Linux program can end, and what it leaves behind: the
 // terminal's modes as they were, and the right status.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/io.h>
@@ -93,7 +95,7 @@ TEST(WaysOut, SigtermEndsItWhileTheTerminalTakesNoOutput)
     ASSERT_TRUE(session.await_modes(in_monitor_mode));
     // Output suspended: the program's next write waits for ever.
     tcflow(session.terminal(), TCOOFF);
-    usleep(100'000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     session.send_signal(SIGTERM);
     const int status = session.wait_exit();
     tcflow(session.terminal(), TCOON);

@@ -8,6 +8,7 @@
 //                              read) and then waits for one byte (go on),
 //                              until the other end is closed
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -69,8 +70,13 @@ void open_port_access(std::uint16_t /*port_address*/)
 {
     if (const char* text = std::getenv("LPTWATCH_TEST_PORT_VALUES"))
         parse_values(text);
-    if (const char* text = std::getenv("LPTWATCH_TEST_PORT_GATE"))
-        gate = std::atoi(text);
+    if (const char* text = std::getenv("LPTWATCH_TEST_PORT_GATE")) {
+        char* end = nullptr;
+        const long descriptor = std::strtol(text, &end, 10);
+        if (end == text || *end != '\0' || descriptor < 0 || descriptor > INT_MAX)
+            fail("LPTWATCH_TEST_PORT_GATE: not a descriptor: %s", text);
+        gate = static_cast<int>(descriptor);
+    }
 }
 
 std::uint8_t platform::read_port(std::uint16_t /*port_address*/)
