@@ -20,6 +20,8 @@ if [ "${1-}" = --fast ]; then
 fi
 ctest --preset default
 
+scripts/lint.sh build
+
 # The sanitizers write their reports where the test preset "sanitize" tells
 # them to, so that one from a program a test started fails the run as well.
 cmake --preset sanitize
