@@ -36,6 +36,7 @@ install_program() {
 install_program "$lptwatch" lptwatch
 cp "$root/bin/lptwatch" "$root/bin/lptwatch-cap"
 cp "$root/bin/lptwatch" "$root/bin/lptwatch-suid"
+chmod 4755 "$root/bin/lptwatch-suid"
 install_program "$deny_ioperm" deny-ioperm
 install_program "$(command -v setcap)" setcap
 install_program "$(command -v inb)" inb
@@ -45,5 +46,6 @@ printf 'root:x:0:\nuser:x:1000:\n' >"$root/etc/group"
 install -m 0755 "$guest/init" "$root/init"
 install -m 0755 "$guest/agent" "$root/agent"
 
-(cd "$root" && find . | busybox cpio -o -H newc 2>/dev/null) | gzip -1 >"$out.part"
+# Every file root's, whoever packs it.
+(cd "$root" && find . | busybox cpio -o -H newc -R 0:0 2>/dev/null) | gzip -1 >"$out.part"
 mv "$out.part" "$out"

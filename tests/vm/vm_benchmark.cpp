@@ -53,21 +53,21 @@ int main(int argc, char** argv)
                 counting->count(bytes);
         });
         machine.set_port(0x5a);
-        const auto measure = [&](const char* sampler) {
+        const auto measure = [&](const char* sampler, const char* label) {
             LineCounter counter;
             counting = &counter;
             machine.ask(std::string("bench ") + sampler + " " + std::to_string(seconds));
             machine.report("done", std::chrono::seconds(seconds + 30));
             machine.wait_for_quiet_terminal(300ms, 30s);
             counting = nullptr;
-            std::printf("%-28s %9ld lines in %5.2f s: %10.1f lines/s\n", sampler, counter.lines,
+            std::printf("%-34s %9ld lines in %5.2f s: %10.1f lines/s\n", label, counter.lines,
                         std::chrono::duration<double>(counter.last - counter.first).count(),
                         counter.per_second());
             return counter.per_second();
         };
         std::printf("on the guest's serial terminal, %d s each:\n", seconds);
-        const double lptwatch = measure("lptwatch");
-        const double shell_loop = measure("inb");  // while :; do inb 0x378; done
+        const double lptwatch = measure("lptwatch", "lptwatch");
+        const double shell_loop = measure("inb", "while :; do inb 0x378; done");
         if (shell_loop > 0)
             std::printf("lptwatch / inb shell loop: %.1f\n", lptwatch / shell_loop);
         machine.power_off(60s);

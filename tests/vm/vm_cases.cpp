@@ -70,6 +70,12 @@ const VmCase cases[] = {
     {"/dev/port when ioperm is refused", Runner::root_without_ioperm, {0, 10, 255}, Ending::key, 'p', 0, true},
 };
 
+// gtest names a failing case by this instead of its bytes.
+void PrintTo(const VmCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 std::string hex(char byte)
 {
     char text[3];
