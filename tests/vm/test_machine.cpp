@@ -2,15 +2,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -106,8 +108,10 @@ void TestMachine::start_qemu(const std::filesystem::path& kernel, const std::fil
         "-qmp", "unix:" + sockets + "/monitor,server=on,wait=off",
     };
     std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.reserve(arguments.size() + 1);
+    std::ranges::transform(arguments, std::back_inserter(argv), [](const std::string& argument) {
+        return const_cast<char*>(argument.c_str());
+    });
     argv.push_back(nullptr);
     const std::string log = (folder_ / "qemu.log").string();
 
@@ -154,9 +158,10 @@ std::string TestMachine::monitor(std::string_view command)
     if (command.empty())
         send(monitor_, "{\"execute\":\"qmp_capabilities\"}\n");
     else
-        send(monitor_, "{\"execute\":\"human-monitor-command\",\"arguments\":{\"command-line\":\"" +
+        send(monitor_, R"({"execute":"human-monitor-command","arguments":{"command-line":")" +
                            std::string(command) + "\"}}\n");
-    const auto deadline = Clock::now() + 10s;
+    // Not written 10s: cppcheck 2.10 fails on that literal here and checks nothing of the file.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
     for (;;) {
         // Only the answer counts: the greeting and events are skipped.
         for (std::size_t end; (end = monitor_input_.find('\n')) != std::string::npos;) {
@@ -170,8 +175,8 @@ std::string TestMachine::monitor(std::string_view command)
         pollfd ready = {monitor_, POLLIN, 0};
         if (Clock::now() >= deadline || poll(&ready, 1, 100) < 0)
             lost("the monitor did not answer '" + std::string(command) + "'");
-        char buffer[4096];
         if (ready.revents != 0) {
+            char buffer[4096];
             const ssize_t got = read(monitor_, buffer, sizeof buffer);
             if (got <= 0)
                 lost("the monitor closed");
@@ -222,6 +227,7 @@ std::string TestMachine::report(std::string_view first_word, std::chrono::millis
                     found = line.substr(std::min(line.size(), prefix.size() + 1));
                     return true;
                 }
+                // NOLINTNEXTLINE(performance-inefficient-string-concatenation): once, on the way out
                 lost("the agent reported '" + line + "' while '" + prefix + "' was awaited");
             }
             return false;
@@ -287,6 +293,7 @@ void TestMachine::read_available(std::chrono::milliseconds wait)
 void TestMachine::send(int descriptor, std::string_view bytes)
 {
     // One write, so that keys and a break sent together arrive together.
+    // cppcheck-suppress danglingTemporaryLifetime ; a temporary argument lives until the call returns
     const ssize_t written = write(descriptor, bytes.data(), bytes.size());
     if (written != static_cast<ssize_t>(bytes.size()))
         lost("cannot send to the machine: " + std::string(std::strerror(errno)));

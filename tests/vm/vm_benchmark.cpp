@@ -42,7 +42,7 @@ struct LineCounter {
 int main(int argc, char** argv)
 {
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: %s KERNEL INITRAMFS [SECONDS]\n", argv[0]);
+        (void)std::fprintf(stderr, "usage: %s KERNEL INITRAMFS [SECONDS]\n", argv[0]);
         return 2;
     }
     const int seconds = argc == 4 ? std::stoi(argv[3]) : 5;
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
             std::printf("lptwatch / inb shell loop: %.1f\n", lptwatch / shell_loop);
         machine.power_off(60s);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "vm benchmark: %s\n", error.what());
+        (void)std::fprintf(stderr, "vm benchmark: %s\n", error.what());
         return 1;
     }
     return 0;

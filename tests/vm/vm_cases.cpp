@@ -58,17 +58,23 @@ struct VmCase {
     bool reads_dev_port;  // the /dev/port route rather than ioperm
 };
 
-const VmCase cases[] = {
-    {"root reads 0, 10 and 255 as the latch changes", Runner::root, {0, 10, 255}, Ending::key, 'x', 0, false},
-    {"Ctrl-C is an ordinary key", Runner::root, {7}, Ending::key, '\x03', 0, false},
-    {"a key waiting at start", Runner::root, {0x55}, Ending::key_at_start, 'q', 0, false},
-    {"the break key", Runner::root, {33}, Ending::break_key, 0, 255, false},
-    {"the break key throws away a key behind it", Runner::root, {133}, Ending::break_with_key_behind, 'k', 255, false},
-    {"a normal user is refused", Runner::user, {0x5a}, Ending::refused, 0, 1, false},
-    {"a normal user with cap_sys_rawio", Runner::user_with_capability, {200, 1}, Ending::key, 'c', 0, false},
-    {"a normal user with set-user-ID root", Runner::user_set_user_id, {201, 2}, Ending::key, 's', 0, false},
-    {"/dev/port when ioperm is refused", Runner::root_without_ioperm, {0, 10, 255}, Ending::key, 'p', 0, true},
-};
+// Built at its first use, inside main, rather than before main, where an
+// exception could not be caught.
+const std::vector<VmCase>& cases()
+{
+    static const std::vector<VmCase> all = {
+        {"root reads 0, 10 and 255 as the latch changes", Runner::root, {0, 10, 255}, Ending::key, 'x', 0, false},
+        {"Ctrl-C is an ordinary key", Runner::root, {7}, Ending::key, '\x03', 0, false},
+        {"a key waiting at start", Runner::root, {0x55}, Ending::key_at_start, 'q', 0, false},
+        {"the break key", Runner::root, {33}, Ending::break_key, 0, 255, false},
+        {"the break key throws away a key behind it", Runner::root, {133}, Ending::break_with_key_behind, 'k', 255, false},
+        {"a normal user is refused", Runner::user, {0x5a}, Ending::refused, 0, 1, false},
+        {"a normal user with cap_sys_rawio", Runner::user_with_capability, {200, 1}, Ending::key, 'c', 0, false},
+        {"a normal user with set-user-ID root", Runner::user_set_user_id, {201, 2}, Ending::key, 's', 0, false},
+        {"/dev/port when ioperm is refused", Runner::root_without_ioperm, {0, 10, 255}, Ending::key, 'p', 0, true},
+    };
+    return all;
+}
 
 // gtest names a failing case by this instead of its bytes.
 void PrintTo(const VmCase& c, std::ostream* out)
@@ -79,7 +85,7 @@ void PrintTo(const VmCase& c, std::ostream* out)
 std::string hex(char byte)
 {
     char text[3];
-    std::snprintf(text, sizeof text, "%02x", static_cast<unsigned char>(byte));
+    (void)std::snprintf(text, sizeof text, "%02x", static_cast<unsigned char>(byte));
     return text;
 }
 
@@ -104,6 +110,7 @@ public:
     static void SetUpTestSuite()
     {
         try {
+            screen = std::make_unique<TerminalScreen>(25, 80);
             machine = std::make_unique<TestMachine>(kernel_file, initramfs_file, 600s,
                                                     [](std::string_view bytes) { screen->feed(bytes); });
         } catch (const std::exception& error) {
@@ -133,7 +140,7 @@ protected:
 
     // Plays the case on the machine; a machine that stops answering is lost
     // for the cases after it too.
-    void play(const VmCase& c)
+    static void play(const VmCase& c)
     {
         try {
             play_on_machine(c);
@@ -144,7 +151,7 @@ protected:
         }
     }
 
-    void play_on_machine(const VmCase& c);
+    static void play_on_machine(const VmCase& c);
 
     static std::unique_ptr<TestMachine> machine;
     static std::unique_ptr<TerminalScreen> screen;
@@ -152,7 +159,7 @@ protected:
 };
 
 std::unique_ptr<TestMachine> VmCases::machine;
-std::unique_ptr<TerminalScreen> VmCases::screen = std::make_unique<TerminalScreen>(25, 80);
+std::unique_ptr<TerminalScreen> VmCases::screen;
 std::string VmCases::boot_failure;
 
 void expect_monitor_mode(const termios& modes)
@@ -255,7 +262,7 @@ TEST_P(VmCases, Plays)
     play(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(OnTheTestMachine, VmCases, testing::ValuesIn(cases),
+INSTANTIATE_TEST_SUITE_P(OnTheTestMachine, VmCases, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<VmCase>& param) {
                              std::string name;
                              for (const char* p = param.param.name; *p != '\0'; ++p)
@@ -269,7 +276,7 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s KERNEL INITRAMFS [gtest options]\n", argv[0]);
+        (void)std::fprintf(stderr, "usage: %s KERNEL INITRAMFS [gtest options]\n", argv[0]);
         return 2;
     }
     kernel_file = argv[1];
