@@ -227,7 +227,8 @@ std::string TestMachine::report(std::string_view first_word, std::chrono::millis
                     found = line.substr(std::min(line.size(), prefix.size() + 1));
                     return true;
                 }
-                // NOLINTNEXTLINE(performance-inefficient-string-concatenation): once, on the way out
+                // Built once, on the way out of the loop.
+                // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
                 lost("the agent reported '" + line + "' while '" + prefix + "' was awaited");
             }
             return false;
@@ -293,7 +294,8 @@ void TestMachine::read_available(std::chrono::milliseconds wait)
 void TestMachine::send(int descriptor, std::string_view bytes)
 {
     // One write, so that keys and a break sent together arrive together.
-    // cppcheck-suppress danglingTemporaryLifetime ; a temporary argument lives until the call returns
+    // A temporary argument lives until the call returns.
+    // cppcheck-suppress danglingTemporaryLifetime
     const ssize_t written = write(descriptor, bytes.data(), bytes.size());
     if (written != static_cast<ssize_t>(bytes.size()))
         lost("cannot send to the machine: " + std::string(std::strerror(errno)));
