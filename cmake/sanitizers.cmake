@@ -11,6 +11,10 @@ add_library(lptwatch_sanitizers INTERFACE)
 if(LPTWATCH_SANITIZE)
   # Not recoverable: a report ends the program, so that no test passes by it.
   set(sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=all)
-  target_compile_options(lptwatch_sanitizers INTERFACE ${sanitizer_flags} -fno-omit-frame-pointer)
+  # GCC warns that it cannot see variables initialised once the sanitizers'
+  # checks are woven in (its manual says so of -fsanitize=address); the
+  # ordinary build keeps the warning.
+  target_compile_options(lptwatch_sanitizers INTERFACE
+    ${sanitizer_flags} -fno-omit-frame-pointer -Wno-maybe-uninitialized)
   target_link_options(lptwatch_sanitizers INTERFACE ${sanitizer_flags})
 endif()
