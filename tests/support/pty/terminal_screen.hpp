@@ -2,11 +2,12 @@
 // from the bytes a program writes.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 
 struct VTerm;
+
+namespace pty {
 
 class TerminalScreen {
 public:
@@ -32,3 +33,5 @@ private:
     int columns_;
     VTerm* terminal_;
 };
+
+}  // namespace pty

@@ -2,6 +2,8 @@
 
 #include <vterm.h>
 
+namespace pty {
+
 TerminalScreen::TerminalScreen(int rows, int columns)
     : rows_(rows), columns_(columns), terminal_(vterm_new(rows, columns))
 {
@@ -55,3 +57,5 @@ int TerminalScreen::foreground_index(int row, int column) const
         return -1;
     return cell.fg.indexed.idx;
 }
+
+}  // namespace pty
