@@ -164,9 +164,10 @@ int main(int argc, char** argv)
 {
     try {
         const Options options = parse_options(argc, argv);
-        const pty::Command monitor{{options.monitor},
-                                   {std::string("LPTWATCH_TEST_PORT_VALUES=") + port_value}};
-        const pty::Command floor{{options.floor, printed_text}, {}};
+        const pty::Command monitor{
+            .arguments = {options.monitor},
+            .added_environment = {std::string("LPTWATCH_TEST_PORT_VALUES=") + port_value}};
+        const pty::Command floor{.arguments = {options.floor, printed_text}};
         std::setvbuf(stdout, nullptr, _IOLBF, 0);
         report_pass_rates(floor, monitor, options);
         report_syscalls(monitor);
