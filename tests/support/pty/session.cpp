@@ -115,6 +115,8 @@ Session::~Session()
 {
     if (program_ > 0 && !exit_status_)
         kill(-program_, SIGKILL);
+    else if (program_ <= 0 && holder_ > 0)
+        kill(holder_, SIGKILL);  // it never said that a program runs
     reports_.reset();
     release_.reset();
     if (holder_ > 0)
