@@ -1,0 +1,25 @@
+// What the guest's agent reports on the control line, as values.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <termios.h>
+
+// "done status=N left=HEX same-modes=yes|no stderr=TEXT": how a run of
+// lptwatch ended and what it left behind on the terminal.
+struct RunOutcome {
+    int exit_status = -1;
+    std::string left_waiting;  // the bytes the next reader got, in hex
+    bool modes_unchanged = false;
+    std::string error_output;
+};
+RunOutcome parse_outcome(const std::string& report);
+
+// "snapshot Uid: r e s f;...;dev-port=N modes=STTY": lptwatch while it runs.
+struct RunningSnapshot {
+    std::map<std::string, std::string> status;  // /proc/PID/status lines, by name
+    bool holds_dev_port = false;
+    termios modes = {};  // only the flags: iflag, oflag, cflag, lflag
+};
+RunningSnapshot parse_snapshot(const std::string& report);

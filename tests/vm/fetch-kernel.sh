@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Puts a Debian kernel for the test machine at CACHE/vmlinuz, downloading
+# and unpacking the package only when it is not there yet.
+#   fetch-kernel.sh CACHE [META_PACKAGE]
+# META_PACKAGE (default linux-image-amd64) names the flavour; it depends on
+# the versioned package that holds the kernel itself.
+set -euo pipefail
+cache=$1
+meta=${2:-linux-image-amd64}
+[ -s "$cache/vmlinuz" ] && exit 0
+mkdir -p "$cache"
+
+kernel_package() {
+  apt-cache depends "$meta" 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)$/\1/p' | head -n 1
+}
+
+package=$(kernel_package)
+if [ -z "$package" ]; then
+  # A fresh machine has no package lists yet.
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "fetch-kernel: $meta is not in the package lists; run 'apt-get update' as root" >&2
+    exit 1
+  fi
+  apt-get update -qq
+  package=$(kernel_package)
+fi
+if [ -z "$package" ]; then
+  echo "fetch-kernel: no kernel package behind $meta in the package lists" >&2
+  exit 1
+fi
+
+download=$(mktemp -d "$cache/download.XXXXXX")
+# apt runs the download as its own user, which must be able to write here.
+chmod 0755 "$download"
+trap 'rm -rf "$download"' EXIT
+(cd "$download" && apt-get download -qq "$package")
+dpkg-deb -x "$download"/*.deb "$download/root"
+kernel=$(find "$download/root/boot" -name 'vmlinuz-*' | head -n 1)
+if [ -z "$kernel" ]; then
+  echo "fetch-kernel: $package holds no /boot/vmlinuz" >&2
+  exit 1
+fi
+cp "$kernel" "$cache/vmlinuz.part"
+mv "$cache/vmlinuz.part" "$cache/vmlinuz"
+echo "fetch-kernel: $package unpacked to $cache/vmlinuz"

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Packs the test machine's initramfs: busybox, the given programs with the
+# shared libraries they load, the setcap and inb tools, and the guest scripts.
+#   make-initramfs.sh OUT LPTWATCH DENY_IOPERM GUEST_DIR
+set -euo pipefail
+out=$1 lptwatch=$2 deny_ioperm=$3 guest=$4
+
+for tool in busybox setcap inb; do
+  command -v "$tool" >/dev/null || {
+    echo "make-initramfs: '$tool' is missing; install with scripts/install-packages.sh vm" >&2
+    exit 1
+  }
+done
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+# A normal user must be able to look up the root folder.
+chmod 0755 "$root"
+mkdir -p "$root"/{bin,dev,proc,sys,tmp,etc}
+chmod 1777 "$root/tmp"
+
+busybox=$(command -v busybox)
+cp "$busybox" "$root/bin/busybox"
+for applet in $(busybox --list); do
+  [ "$applet" = busybox ] || ln -sf busybox "$root/bin/$applet"
+done
+
+# A program and every shared library it loads, at the paths the loader expects.
+install_program() {
+  cp "$1" "$root/bin/$2"
+  for library in $(ldd "$1" | grep -o '/[^ ]*'); do
+    mkdir -p "$root$(dirname "$library")"
+    cp -L "$library" "$root$library"
+  done
+}
+install_program "$lptwatch" lptwatch
+cp "$root/bin/lptwatch" "$root/bin/lptwatch-cap"
+cp "$root/bin/lptwatch" "$root/bin/lptwatch-suid"
+chmod 4755 "$root/bin/lptwatch-suid"
+install_program "$deny_ioperm" deny-ioperm
+install_program "$(command -v setcap)" setcap
+install_program "$(command -v inb)" inb
+
+printf 'root:x:0:0::/:/bin/sh\nuser:x:1000:1000::/tmp:/bin/sh\n' >"$root/etc/passwd"
+printf 'root:x:0:\nuser:x:1000:\n' >"$root/etc/group"
+install -m 0755 "$guest/init" "$root/init"
+install -m 0755 "$guest/agent" "$root/agent"
+
+# Every file root's, whoever packs it.
+(cd "$root" && find . | busybox cpio -o -H newc -R 0:0 2>/dev/null) | gzip -1 >"$out.part"
+mv "$out.part" "$out"

@@ -1,0 +1,314 @@
+#include "test_machine.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string tail_of(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    return all.size() > 1500 ? all.substr(all.size() - 1500) : all;
+}
+
+bool on_path(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (access((std::filesystem::path(folder) / program).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TestMachine::TestMachine(const std::filesystem::path& kernel, const std::filesystem::path& initramfs,
+                         std::chrono::seconds lifetime, TerminalSink terminal_sink)
+    : terminal_sink_(std::move(terminal_sink))
+{
+    for (const auto& needed : {kernel, initramfs})
+        if (!std::filesystem::exists(needed))
+            throw std::runtime_error("the test machine needs " + needed.string() + ", which is missing");
+    if (!on_path("qemu-system-x86_64"))
+        throw std::runtime_error(
+            "qemu-system-x86_64 is not installed: run scripts/install-packages.sh vm as root");
+
+    std::string folder = (std::filesystem::temp_directory_path() / "lptwatch-vm.XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr)
+        throw std::runtime_error("cannot make a folder for the machine's sockets: " + std::string(std::strerror(errno)));
+    folder_ = folder;
+
+    start_qemu(kernel, initramfs, lifetime);
+    // QEMU waits for the terminal and the control line, in that order,
+    // before it starts the machine; the monitor is there from the start.
+    const auto deadline = Clock::now() + 20s;
+    terminal_ = connect(folder_ / "terminal", deadline);
+    control_ = connect(folder_ / "control", deadline);
+    monitor_ = connect(folder_ / "monitor", deadline);
+    monitor("");  // the greeting and the capabilities handshake
+    report("ready", 60s);
+}
+
+TestMachine::~TestMachine()
+{
+    for (const int descriptor : {terminal_, control_, monitor_})
+        if (descriptor >= 0)
+            close(descriptor);
+    if (qemu_ > 0) {
+        kill(qemu_, SIGKILL);
+        waitpid(qemu_, nullptr, 0);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+void TestMachine::start_qemu(const std::filesystem::path& kernel, const std::filesystem::path& initramfs,
+                             std::chrono::seconds lifetime)
+{
+    const std::string sockets = folder_.string();
+    // The serial lines are given with their addresses, so that each has an
+    // interrupt of its own: ttyS0 the kernel's console (a log), ttyS1 the
+    // terminal, ttyS2 the agent's control line.
+    const std::vector<std::string> arguments = {
+        "timeout", "--foreground", "--kill-after=5", std::to_string(lifetime.count()),
+        "qemu-system-x86_64", "-accel", "tcg", "-machine", "pc", "-m", "256", "-smp", "1",
+        "-nodefaults", "-display", "none", "-no-reboot",
+        "-kernel", kernel.string(), "-initrd", initramfs.string(),
+        "-append", "console=ttyS0 quiet panic=-1",
+        "-chardev", "file,id=console,path=" + sockets + "/console.log",
+        "-device", "isa-serial,chardev=console,iobase=0x3f8,irq=4",
+        "-chardev", "socket,id=terminal,path=" + sockets + "/terminal,server=on,wait=on,telnet=on",
+        "-device", "isa-serial,chardev=terminal,iobase=0x2f8,irq=3",
+        "-chardev", "socket,id=control,path=" + sockets + "/control,server=on,wait=on",
+        "-device", "isa-serial,chardev=control,iobase=0x3e8,irq=5",
+        "-chardev", "null,id=printer", "-device", "isa-parallel,chardev=printer,iobase=0x378,irq=7",
+        "-qmp", "unix:" + sockets + "/monitor,server=on,wait=off",
+    };
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const std::string log = (folder_ / "qemu.log").string();
+
+    qemu_ = fork();
+    if (qemu_ < 0)
+        throw std::runtime_error("cannot start QEMU: " + std::string(std::strerror(errno)));
+    if (qemu_ == 0) {
+        const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int nothing = open("/dev/null", O_RDONLY);
+        if (output >= 0 && nothing >= 0) {
+            dup2(nothing, STDIN_FILENO);
+            dup2(output, STDOUT_FILENO);
+            dup2(output, STDERR_FILENO);
+            execvp(argv[0], argv.data());
+        }
+        _exit(127);
+    }
+}
+
+int TestMachine::connect(const std::filesystem::path& socket_path, Clock::time_point deadline)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const std::string path = socket_path.string();
+    if (path.size() >= sizeof address.sun_path)
+        lost("the socket path " + path + " is too long");
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    while (Clock::now() < deadline) {
+        if (waitpid(qemu_, nullptr, WNOHANG) == qemu_) {
+            qemu_ = -1;
+            lost("QEMU ended before it opened " + socket_path.filename().string());
+        }
+        const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            return descriptor;
+        close(descriptor);
+        std::this_thread::sleep_for(20ms);
+    }
+    lost("QEMU did not open " + socket_path.filename().string() + " in time");
+}
+
+std::string TestMachine::monitor(std::string_view command)
+{
+    if (command.empty())
+        send(monitor_, "{\"execute\":\"qmp_capabilities\"}\n");
+    else
+        send(monitor_, "{\"execute\":\"human-monitor-command\",\"arguments\":{\"command-line\":\"" +
+                           std::string(command) + "\"}}\n");
+    const auto deadline = Clock::now() + 10s;
+    for (;;) {
+        // Only the answer counts: the greeting and events are skipped.
+        for (std::size_t end; (end = monitor_input_.find('\n')) != std::string::npos;) {
+            std::string line = monitor_input_.substr(0, end);
+            monitor_input_.erase(0, end + 1);
+            if (line.starts_with("{\"return\""))
+                return line;
+            if (line.starts_with("{\"error\""))
+                lost("the monitor refused '" + std::string(command) + "': " + line);
+        }
+        pollfd ready = {monitor_, POLLIN, 0};
+        if (Clock::now() >= deadline || poll(&ready, 1, 100) < 0)
+            lost("the monitor did not answer '" + std::string(command) + "'");
+        char buffer[4096];
+        if (ready.revents != 0) {
+            const ssize_t got = read(monitor_, buffer, sizeof buffer);
+            if (got <= 0)
+                lost("the monitor closed");
+            monitor_input_.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+}
+
+void TestMachine::set_port(std::uint8_t value)
+{
+    monitor("o /b 0x378 " + std::to_string(value));
+}
+
+std::uint8_t TestMachine::port()
+{
+    const std::string answer = monitor("i /b 0x378");
+    std::smatch value;
+    if (!std::regex_search(answer, value, std::regex("= 0x([0-9a-f]+)")))
+        lost("the monitor read the port as " + answer);
+    return static_cast<std::uint8_t>(std::stoul(value[1], nullptr, 16));
+}
+
+void TestMachine::type(std::string_view keys, bool then_break)
+{
+    send(terminal_, telnet::escape(keys) + std::string(then_break ? telnet::break_command : ""));
+}
+
+void TestMachine::send_break()
+{
+    send(terminal_, telnet::break_command);
+}
+
+void TestMachine::ask(std::string_view command)
+{
+    send(control_, std::string(command) + "\n");
+}
+
+std::string TestMachine::report(std::string_view first_word, std::chrono::milliseconds timeout)
+{
+    std::string found;
+    const std::string prefix = std::string(first_word);
+    wait_until(
+        [&] {
+            while (!reports_.empty()) {
+                std::string line = std::move(reports_.front());
+                reports_.pop_front();
+                if (line == prefix || line.starts_with(prefix + " ")) {
+                    found = line.substr(std::min(line.size(), prefix.size() + 1));
+                    return true;
+                }
+                lost("the agent reported '" + line + "' while '" + prefix + "' was awaited");
+            }
+            return false;
+        },
+        timeout, "the agent's report '" + prefix + "'");
+    return found;
+}
+
+void TestMachine::wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+                             std::string_view what)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() >= deadline)
+            lost("timed out waiting for " + std::string(what));
+        read_available(50ms);
+    }
+}
+
+void TestMachine::wait_for_quiet_terminal(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout)
+{
+    last_terminal_output_ = Clock::now();
+    wait_until([&] { return Clock::now() - last_terminal_output_ >= quiet; }, timeout,
+               "the terminal to fall quiet");
+}
+
+void TestMachine::read_available(std::chrono::milliseconds wait)
+{
+    pollfd ready[] = {{terminal_, POLLIN, 0}, {control_, POLLIN, 0}};
+    if (poll(ready, 2, static_cast<int>(wait.count())) < 0 && errno != EINTR)
+        lost("poll failed: " + std::string(std::strerror(errno)));
+    char buffer[65536];
+    if (ready[0].revents != 0) {
+        const ssize_t got = read(terminal_, buffer, sizeof buffer);
+        if (got <= 0 && powering_off_) {
+            close(std::exchange(terminal_, -1));
+            return;
+        }
+        if (got <= 0)
+            lost("the terminal line closed");
+        last_terminal_output_ = Clock::now();
+        terminal_sink_(terminal_decoder_.decode({buffer, static_cast<std::size_t>(got)}));
+    }
+    if (ready[1].revents != 0) {
+        const ssize_t got = read(control_, buffer, sizeof buffer);
+        if (got <= 0 && powering_off_) {
+            close(std::exchange(control_, -1));
+            return;
+        }
+        if (got <= 0)
+            lost("the control line closed");
+        control_input_.append(buffer, static_cast<std::size_t>(got));
+        for (std::size_t end; (end = control_input_.find('\n')) != std::string::npos;) {
+            std::string line = control_input_.substr(0, end);
+            control_input_.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            reports_.push_back(std::move(line));
+        }
+    }
+}
+
+void TestMachine::send(int descriptor, std::string_view bytes)
+{
+    // One write, so that keys and a break sent together arrive together.
+    const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+    if (written != static_cast<ssize_t>(bytes.size()))
+        lost("cannot send to the machine: " + std::string(std::strerror(errno)));
+}
+
+int TestMachine::power_off(std::chrono::milliseconds timeout)
+{
+    ask("poweroff");
+    powering_off_ = true;
+    const auto deadline = Clock::now() + timeout;
+    int status = 0;
+    while (waitpid(qemu_, &status, WNOHANG) != qemu_) {
+        if (Clock::now() >= deadline)
+            lost("the guest did not power off");
+        read_available(50ms);
+    }
+    qemu_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void TestMachine::lost(const std::string& what)
+{
+    throw std::runtime_error("test machine: " + what + "\n--- QEMU:\n" + tail_of(folder_ / "qemu.log") +
+                             "\n--- guest console:\n" + tail_of(folder_ / "console.log"));
+}

@@ -1,0 +1,78 @@
+// A PC emulated by QEMU with its parallel port at 0x378, running a Debian
+// kernel and the test initramfs. The host sets the port's latch through the
+// monitor, types on the guest terminal (ttyS1, telnet framed so that it can
+// send a break) and talks to the guest's agent on a control line (ttyS2).
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "telnet.hpp"
+
+class TestMachine {
+public:
+    using Clock = std::chrono::steady_clock;
+    using TerminalSink = std::function<void(std::string_view)>;
+
+    // Boots the machine and waits until its agent is ready. `lifetime`
+    // bounds the whole QEMU run. Throws std::runtime_error when it cannot.
+    TestMachine(const std::filesystem::path& kernel, const std::filesystem::path& initramfs,
+                std::chrono::seconds lifetime, TerminalSink terminal_sink);
+    ~TestMachine();
+    TestMachine(const TestMachine&) = delete;
+    TestMachine& operator=(const TestMachine&) = delete;
+
+    // The port's latch, through the monitor.
+    void set_port(std::uint8_t value);
+    std::uint8_t port();
+
+    // Keys on the guest terminal, then the break condition if asked, in one
+    // piece so that they arrive together.
+    void type(std::string_view keys, bool then_break = false);
+    void send_break();
+
+    // One command line to the agent, and its next report that starts with
+    // `first_word`: the rest of that line. The terminal keeps being read.
+    void ask(std::string_view command);
+    std::string report(std::string_view first_word, std::chrono::milliseconds timeout);
+
+    // Reads the terminal and the control line until `done` is true.
+    void wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+                    std::string_view what);
+
+    // Reads until the terminal has been quiet for `quiet`.
+    void wait_for_quiet_terminal(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout);
+
+    // Asks the agent to end and waits for the guest to power itself off;
+    // the QEMU exit status.
+    int power_off(std::chrono::milliseconds timeout);
+
+private:
+    void start_qemu(const std::filesystem::path& kernel, const std::filesystem::path& initramfs,
+                    std::chrono::seconds lifetime);
+    int connect(const std::filesystem::path& socket, Clock::time_point deadline);
+    std::string monitor(std::string_view command);
+    void read_available(std::chrono::milliseconds wait);
+    void send(int descriptor, std::string_view bytes);
+    [[noreturn]] void lost(const std::string& what);
+
+    std::filesystem::path folder_;
+    pid_t qemu_ = -1;
+    int terminal_ = -1;
+    int control_ = -1;
+    int monitor_ = -1;
+    std::string monitor_input_;
+    std::string control_input_;
+    std::deque<std::string> reports_;
+    telnet::Decoder terminal_decoder_;
+    TerminalSink terminal_sink_;
+    Clock::time_point last_terminal_output_;
+    bool powering_off_ = false;  // the lines may close now
+};

@@ -1,0 +1,278 @@
+// The shipped lptwatch on a real kernel with an emulated parallel port,
+// driven from the host as a person at a serial terminal would drive it. One
+// boot of the test machine serves every case of the table, in turn.
+//   lptwatch_vm_tests KERNEL INITRAMFS [gtest options]
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "agent_reports.hpp"
+#include "behaviours/behaviours.hpp"
+#include "terminal_screen.hpp"
+#include "test_machine.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using behaviours::line_for;
+
+std::filesystem::path kernel_file;
+std::filesystem::path initramfs_file;
+
+// How the agent starts lptwatch (the words its "run" command takes).
+enum class Runner { root, user, user_with_capability, user_set_user_id, root_without_ioperm };
+
+const char* run_word(Runner runner)
+{
+    switch (runner) {
+    case Runner::root: return "root";
+    case Runner::user: return "user";
+    case Runner::user_with_capability: return "cap";
+    case Runner::user_set_user_id: return "suid";
+    case Runner::root_without_ioperm: return "no-ioperm";
+    }
+    return "";
+}
+
+enum class Ending {
+    key,                    // the key is typed once the last value is on the screen
+    key_at_start,           // the key is typed before lptwatch starts
+    break_key,              // a break condition on the line
+    break_with_key_behind,  // the key and a break in one go
+    refused,                // lptwatch may not read the port
+};
+
+struct VmCase {
+    const char* name;
+    Runner runner;
+    std::vector<std::uint8_t> values;  // set on the latch in turn while lptwatch runs
+    Ending ending;
+    char key;
+    int exit_status;
+    bool reads_dev_port;  // the /dev/port route rather than ioperm
+};
+
+const VmCase cases[] = {
+    {"root reads 0, 10 and 255 as the latch changes", Runner::root, {0, 10, 255}, Ending::key, 'x', 0, false},
+    {"Ctrl-C is an ordinary key", Runner::root, {7}, Ending::key, '\x03', 0, false},
+    {"a key waiting at start", Runner::root, {0x55}, Ending::key_at_start, 'q', 0, false},
+    {"the break key", Runner::root, {33}, Ending::break_key, 0, 255, false},
+    {"the break key throws away a key behind it", Runner::root, {133}, Ending::break_with_key_behind, 'k', 255, false},
+    {"a normal user is refused", Runner::user, {0x5a}, Ending::refused, 0, 1, false},
+    {"a normal user with cap_sys_rawio", Runner::user_with_capability, {200, 1}, Ending::key, 'c', 0, false},
+    {"a normal user with set-user-ID root", Runner::user_set_user_id, {201, 2}, Ending::key, 's', 0, false},
+    {"/dev/port when ioperm is refused", Runner::root_without_ioperm, {0, 10, 255}, Ending::key, 'p', 0, true},
+};
+
+// gtest names a failing case by this instead of its bytes.
+void PrintTo(const VmCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::string hex(char byte)
+{
+    char text[3];
+    std::snprintf(text, sizeof text, "%02x", static_cast<unsigned char>(byte));
+    return text;
+}
+
+// The position of each row's value in `values`; nullopt for a row that is
+// not exactly the line of one of them.
+std::vector<std::optional<std::size_t>> value_positions(const std::vector<std::string>& rows,
+                                                         const std::vector<std::uint8_t>& values)
+{
+    std::vector<std::optional<std::size_t>> positions;
+    for (const std::string& row : rows) {
+        std::optional<std::size_t> position;
+        for (std::size_t index = 0; index < values.size(); ++index)
+            if (row == line_for(values[index]))
+                position = index;
+        positions.push_back(position);
+    }
+    return positions;
+}
+
+class VmCases : public testing::TestWithParam<VmCase> {
+public:
+    static void SetUpTestSuite()
+    {
+        try {
+            machine = std::make_unique<TestMachine>(kernel_file, initramfs_file, 600s,
+                                                    [](std::string_view bytes) { screen->feed(bytes); });
+        } catch (const std::exception& error) {
+            boot_failure = error.what();
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (machine == nullptr)
+            return;
+        try {
+            EXPECT_EQ(machine->power_off(60s), 0) << "QEMU's exit status after the guest's power-off";
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+        }
+        machine.reset();
+    }
+
+protected:
+    void SetUp() override
+    {
+        if (machine == nullptr)
+            FAIL() << "the test machine did not boot: " << boot_failure;
+        screen->clear();
+    }
+
+    // Plays the case on the machine; a machine that stops answering is lost
+    // for the cases after it too.
+    void play(const VmCase& c)
+    {
+        try {
+            play_on_machine(c);
+        } catch (const std::exception& error) {
+            machine.reset();
+            boot_failure = std::string("an earlier case lost it: ") + c.name;
+            FAIL() << error.what();
+        }
+    }
+
+    void play_on_machine(const VmCase& c);
+
+    static std::unique_ptr<TestMachine> machine;
+    static std::unique_ptr<TerminalScreen> screen;
+    static std::string boot_failure;
+};
+
+std::unique_ptr<TestMachine> VmCases::machine;
+std::unique_ptr<TerminalScreen> VmCases::screen = std::make_unique<TerminalScreen>(25, 80);
+std::string VmCases::boot_failure;
+
+void expect_monitor_mode(const termios& modes)
+{
+    EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), 0U) << "canonical mode, echo or ISIG left on";
+    EXPECT_NE(modes.c_lflag & NOFLSH, 0U) << "NOFLSH not set";
+    EXPECT_NE(modes.c_iflag & BRKINT, 0U) << "BRKINT not set";
+    EXPECT_EQ(modes.c_iflag & (IGNBRK | IXON), 0U) << "IGNBRK or IXON left on";
+}
+
+void VmCases::play_on_machine(const VmCase& c)
+{
+    const auto newest_line_is = [](std::uint8_t value) {
+        return [value] { return screen->last_complete_line() == line_for(value); };
+    };
+    machine->set_port(c.values.front());
+    if (c.ending == Ending::key_at_start) {
+        machine->type(std::string(1, c.key));
+        // The terminal's echo shows that the key is in the guest's input queue.
+        machine->wait_until([&] { return screen->row(0) == std::string(1, c.key); }, 10s,
+                            "the echo of the key typed ahead");
+    }
+    machine->ask(std::string("run ") + run_word(c.runner));
+
+    const bool runs = c.ending != Ending::refused && c.ending != Ending::key_at_start;
+    if (runs) {
+        for (const std::uint8_t value : c.values) {
+            machine->set_port(value);
+            machine->wait_until(newest_line_is(value), 30s, "the line of " + line_for(value));
+        }
+        machine->ask("snapshot");
+        const RunningSnapshot running = parse_snapshot(machine->report("snapshot", 10s));
+        const bool as_user = c.runner != Runner::root && c.runner != Runner::root_without_ioperm;
+        const std::string identity = as_user ? "1000 1000 1000 1000" : "0 0 0 0";
+        EXPECT_EQ(running.status.at("Uid"), identity) << "real, effective, saved and file-system user";
+        EXPECT_EQ(running.status.at("Gid"), identity) << "real, effective, saved and file-system group";
+        for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"})
+            EXPECT_EQ(running.status.at(set), "0000000000000000") << set << " still holds a capability";
+        EXPECT_EQ(running.holds_dev_port, c.reads_dev_port) << "holds /dev/port open";
+        expect_monitor_mode(running.modes);
+    }
+
+    switch (c.ending) {
+    case Ending::key: machine->type(std::string(1, c.key)); break;
+    case Ending::break_key: machine->send_break(); break;
+    case Ending::break_with_key_behind:
+        machine->type(std::string(1, c.key), true);
+        break;
+    case Ending::key_at_start:
+    case Ending::refused: break;
+    }
+    const RunOutcome outcome = parse_outcome(machine->report("done", 30s));
+    machine->wait_for_quiet_terminal(300ms, 30s);
+
+    EXPECT_EQ(outcome.exit_status, c.exit_status);
+    EXPECT_TRUE(outcome.modes_unchanged) << "the terminal's modes differ after the run";
+    const bool key_stays = c.ending == Ending::key || c.ending == Ending::key_at_start;
+    EXPECT_EQ(outcome.left_waiting, key_stays ? hex(c.key) : "") << "what the next reader got";
+    EXPECT_EQ(machine->port(), c.values.back()) << "the latch after the run: lptwatch never writes it";
+
+    const std::vector<std::string> rows = screen->history();
+    switch (c.ending) {
+    case Ending::refused:
+        EXPECT_TRUE(rows.empty()) << "the terminal was written on: " << rows.front();
+        EXPECT_EQ(screen->cursor_row() + screen->cursor_column(), 0);
+        EXPECT_EQ(outcome.error_output,
+                  "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
+                  "Permission denied): run lptwatch as root, or grant the binary the capability with "
+                  "'setcap cap_sys_rawio+ep'");
+        return;
+    case Ending::key_at_start:
+        EXPECT_EQ(rows, std::vector<std::string>{c.key + line_for(c.values.front())});
+        break;
+    case Ending::break_key:
+    case Ending::break_with_key_behind: {
+        ASSERT_GE(rows.size(), 2U);
+        EXPECT_EQ(rows.back(), "^C");
+        const auto positions = value_positions({rows.begin(), rows.end() - 1}, c.values);
+        EXPECT_EQ(std::count(positions.begin(), positions.end(), std::nullopt), 0)
+            << "a row before ^C is not a whole line of the port's value";
+        break;
+    }
+    case Ending::key: {
+        const auto positions = value_positions(rows, c.values);
+        ASSERT_FALSE(positions.empty());
+        EXPECT_EQ(std::count(positions.begin(), positions.end(), std::nullopt), 0)
+            << "a row is not a whole line of one of the port's values";
+        EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << "a value came back after it changed";
+        EXPECT_EQ(positions.front(), 0U) << "the first line is not the first value";
+        EXPECT_EQ(positions.back(), c.values.size() - 1) << "the last line is not the last value";
+        break;
+    }
+    }
+    EXPECT_EQ(screen->cursor_column(), 0) << "the cursor is not at the start of a fresh row";
+    EXPECT_TRUE(outcome.error_output.empty()) << outcome.error_output;
+}
+
+TEST_P(VmCases, Plays)
+{
+    play(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheTestMachine, VmCases, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<VmCase>& param) {
+                             std::string name;
+                             for (const char* p = param.param.name; *p != '\0'; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
+                             return name;
+                         });
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s KERNEL INITRAMFS [gtest options]\n", argv[0]);
+        return 2;
+    }
+    kernel_file = argv[1];
+    initramfs_file = argv[2];
+    return RUN_ALL_TESTS();
+}
