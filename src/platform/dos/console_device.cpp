@@ -57,6 +57,15 @@ void discard_input()
         bios::remove_key();
 }
 
+// The one DOS call the program makes while a key may be waiting, and it
+// cannot be avoided: only AH=4Ch ends a program with an exit code. With
+// BREAK ON, DOS is documented to look for Ctrl-C on every function but 06h
+// and 07h, 4Ch included, and a Ctrl-C it finds is taken out of the keyboard
+// buffer before INT 23h is called, so a handler there would not keep it
+// either. Switching BREAK off first would take a DOS call of its own and
+// leave the user's setting changed after the exit. So a Ctrl-C keystroke
+// that ended the loop may be lost here when BREAK is ON; nothing the
+// program can do keeps it.
 void finish(int exit_code)
 {
     break_key::give_back();

@@ -37,11 +37,11 @@ inline std::uint32_t exchange_double_word(std::uint16_t segment, std::uint16_t o
     return value;
 }
 
-// Stores `count` characters of `text` as cells with the attribute in the
-// high byte of `attribute_high` into the
-// video memory at `segment`:`offset`, and leaves `text` behind them. ES is
-// the compiler's (its string instructions take it for DS), so it is
-// borrowed for the stores only.
+// Stores `count` characters of `text`, at least one, as cells with the
+// attribute in the high byte of `attribute_high` into the video memory at
+// `segment`:`offset`, and leaves `text` behind them: two string
+// instructions and a loop per character. ES is the compiler's (its string
+// instructions take it for DS), so it is borrowed for the stores only.
 inline void store_cells(std::uint16_t segment, std::uint16_t offset, const char*& text, std::uint16_t count,
                         std::uint16_t attribute_high)
 {
