@@ -10,7 +10,7 @@
 #include "port_gate.hpp"
 #include "pty/session.hpp"
 #include "pty/terminal_modes.hpp"
-#include "pty/terminal_screen.hpp"
+#include "screen/terminal_screen.hpp"
 
 struct Launch {
     std::string program;
@@ -31,7 +31,7 @@ class ScreenSession : public pty::Session {
 public:
     explicit ScreenSession(const Launch& launch);
 
-    pty::TerminalScreen& screen() { return screen_; }
+    TerminalScreen& screen() { return screen_; }
     // Every byte the terminal received from the program.
     const std::string& output() const { return output_; }
 
@@ -46,7 +46,7 @@ private:
     PortGate& gate();
 
     pty::Command command_;
-    pty::TerminalScreen screen_;
+    TerminalScreen screen_;
     std::optional<PortGate> gate_;
     std::string output_;
 };
