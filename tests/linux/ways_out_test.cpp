@@ -188,22 +188,28 @@ TEST(WaysOut, KeepsTheTerminalsColours)
         EXPECT_EQ(session.screen().foreground_index(0, column), 1) << "column " << column;
 }
 
-TEST(Refusal, WithoutAControllingTerminal)
+// Runs a program that must refuse to run: status 1, nothing on the
+// terminal, its modes untouched. Returns what it said on standard error.
+std::string refusal_of(const Launch& launch)
 {
-    Launch launch = scripted(false);
-    launch.controlling_terminal = false;
     ScreenSession session(launch);
     const termios before = session.modes();
     session.start();
     const int status = session.wait_for_exit();
 
-    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(session.error_output(),
-              "lptwatch: no controlling terminal to show the port on (/dev/tty: No such device "
-              "or address)\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
     EXPECT_EQ(session.output(), "");
     EXPECT_TRUE(pty::same_modes(session.modes(), before));
+    return session.error_output();
+}
+
+TEST(Refusal, WithoutAControllingTerminal)
+{
+    Launch launch = scripted(false);
+    launch.controlling_terminal = false;
+    EXPECT_EQ(refusal_of(launch),
+              "lptwatch: no controlling terminal to show the port on (/dev/tty: No such device "
+              "or address)\n");
 }
 
 TEST(Refusal, TheShippedProgramWithoutPortAccess)
@@ -212,20 +218,11 @@ TEST(Refusal, TheShippedProgramWithoutPortAccess)
         GTEST_SKIP() << "this machine grants port access, so the refusal cannot be shown here";
     Launch launch;
     launch.program = LPTWATCH_SHIPPED;
-    ScreenSession session(launch);
-    const termios before = session.modes();
-    session.start();
-    const int status = session.wait_for_exit();
-
-    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    const std::string message = session.error_output();
+    const std::string message = refusal_of(launch);
     EXPECT_EQ(message.find("lptwatch: cannot read I/O port 0x378 (ioperm: "), 0U) << message;
     for (const char* part : {"/dev/port: ", "as root", "setcap cap_sys_rawio+ep"})
         EXPECT_NE(message.find(part), std::string::npos) << part << " missing from: " << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
-    EXPECT_EQ(session.output(), "");
-    EXPECT_TRUE(pty::same_modes(session.modes(), before));
 }
 
 }  // namespace
