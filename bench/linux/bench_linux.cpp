@@ -136,7 +136,7 @@ void report_syscalls(const pty::Command& monitor)
     }
     std::printf("\n  system calls per pass: %.3f   expected: 2 (one write, one ioctl FIONREAD)\n"
                 "  The /dev/port route adds one pread64 per pass (3 in all); it needs the port\n"
-                "  and is measured in the VM test.\n\n",
+                "  and is measured in the virtual machine (target vm_benchmark).\n\n",
                 per_pass);
 }
 
