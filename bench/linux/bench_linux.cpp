@@ -136,7 +136,7 @@ void report_syscalls(const pty::Command& monitor)
     }
     std::printf("\n  system calls per pass: %.3f   expected: 2 (one write, one ioctl FIONREAD)\n"
                 "  The /dev/port route adds one pread64 per pass (3 in all); it needs the port\n"
-                "  and is measured in the VM test.\n\n",
+                "  and is measured in the virtual machine (target vm_benchmark).\n\n",
                 per_pass);
 }
 
@@ -164,9 +164,10 @@ int main(int argc, char** argv)
 {
     try {
         const Options options = parse_options(argc, argv);
-        const pty::Command monitor{{options.monitor},
-                                   {std::string("LPTWATCH_TEST_PORT_VALUES=") + port_value}};
-        const pty::Command floor{{options.floor, printed_text}, {}};
+        const pty::Command monitor{
+            .arguments = {options.monitor},
+            .added_environment = {std::string("LPTWATCH_TEST_PORT_VALUES=") + port_value}};
+        const pty::Command floor{.arguments = {options.floor, printed_text}};
         // Line by line, so that each figure shows as soon as it is measured.
         if (std::setvbuf(stdout, nullptr, _IOLBF, 0) != 0)
             throw std::runtime_error("cannot make standard output line-buffered");

@@ -32,7 +32,7 @@ HeapRun count_heap_use(const pty::Command& program, std::optional<KeyTiming> tim
 {
     const TemporaryFile log("bench-linux-valgrind");
     const pty::Command checked =
-        wrapped_in({"valgrind", "--tool=memcheck", "--log-file=" + log.path(), "--"}, program);
+        pty::wrapped_in({"valgrind", "--tool=memcheck", "--log-file=" + log.path(), "--"}, program);
     const RunResult run = run_until_key(checked, timing);
     return parse_summary(log.contents(), run.lines);
 }

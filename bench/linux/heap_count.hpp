@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "monitored_run.hpp"
-#include "pty_session.hpp"
+#include "pty/command.hpp"
 
 struct HeapRun {
     std::size_t lines = 0;

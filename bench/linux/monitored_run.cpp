@@ -4,6 +4,8 @@
 
 #include <sys/wait.h>
 
+#include "pty/session.hpp"
+#include "pty/wait_status.hpp"
 #include "terminal_reader.hpp"
 
 namespace {
@@ -17,9 +19,11 @@ constexpr char key = 'q';
 // Non-canonical and without echo from the start, as lptwatch sets it: the
 // floor program then sees the key as lptwatch does, and nothing is echoed.
 // The output modes, which the written lines go through, stay the driver's.
+// Unwatched, so that the reader sees the end once the program closes it.
 pty::Terminal measuring_terminal()
 {
     pty::Terminal terminal;
+    terminal.watched_after_start = false;
     terminal.adjust_modes = [](termios& modes) {
         modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
         modes.c_cc[VMIN] = 1;
@@ -32,8 +36,9 @@ pty::Terminal measuring_terminal()
 
 RunResult run_until_key(const pty::Command& command, std::optional<KeyTiming> timing)
 {
-    pty::Session session(command, measuring_terminal());
+    pty::Session session(measuring_terminal());
     TerminalReader reader(session);
+    session.start(command);
     RunResult result;
     try {
         if (!timing)
@@ -57,10 +62,4 @@ RunResult run_until_key(const pty::Command& command, std::optional<KeyTiming> ti
     }
     result.lines = reader.total_lines();
     return result;
-}
-
-pty::Command wrapped_in(std::vector<std::string> tool, const pty::Command& program)
-{
-    tool.insert(tool.end(), program.arguments.begin(), program.arguments.end());
-    return {std::move(tool), program.added_environment};
 }

@@ -6,9 +6,8 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "pty_session.hpp"
+#include "pty/command.hpp"
 
 // The key goes in after `warm_up` plus `window` of printing, counted from
 // the first line; the lines read during `window` are counted apart.
@@ -27,6 +26,3 @@ struct RunResult {
 // Without a timing the key is waiting before the program starts: one line.
 // Throws with what the program wrote when it fails or ends otherwise.
 RunResult run_until_key(const pty::Command& command, std::optional<KeyTiming> timing);
-
-// `program` started by a tool, as in "strace -c -- program".
-pty::Command wrapped_in(std::vector<std::string> tool, const pty::Command& program);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "monitored_run.hpp"
-#include "pty_session.hpp"
+#include "pty/command.hpp"
 
 struct RoundRates {
     double floor = 0;    // passes per second

@@ -32,7 +32,7 @@ SyscallRun count_syscalls(const pty::Command& program, std::optional<KeyTiming> 
 {
     const TemporaryFile report("bench-linux-strace");
     const pty::Command traced =
-        wrapped_in({"strace", "-f", "-c", "-U", "calls,name", "-o", report.path(), "--"}, program);
+        pty::wrapped_in({"strace", "-f", "-c", "-U", "calls,name", "-o", report.path(), "--"}, program);
     const RunResult run = run_until_key(traced, timing);
     return {run.lines, parse_summary(report.contents())};
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "monitored_run.hpp"
-#include "pty_session.hpp"
+#include "pty/command.hpp"
 
 struct SyscallRun {
     std::size_t lines = 0;

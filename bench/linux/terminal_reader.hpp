@@ -2,17 +2,17 @@
 // so that the program never blocks on a full terminal while it is measured.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstddef>
-#include <optional>
 #include <string>
+#include <string_view>
 
-#include "pty_session.hpp"
+#include "pty/session.hpp"
 
 class TerminalReader {
 public:
-    explicit TerminalReader(pty::Session& session) : session_(session) {}
+    // Takes the session's output from then on.
+    explicit TerminalReader(pty::Session& session);
 
     // The bytes up to and including the first line feed. Throws when none
     // comes within `limit` or the terminal closes first.
@@ -32,11 +32,11 @@ public:
     std::string recent_output() const;
 
 private:
-    // Bytes read into buffer_ (0: closed), or nothing when `wait` passed.
-    std::optional<std::size_t> read_chunk(std::chrono::milliseconds wait);
+    void take(std::string_view chunk);
 
     pty::Session& session_;
-    std::array<char, 1 << 16> buffer_{};
+    std::string first_line_;
+    bool first_line_complete_ = false;
     std::string recent_;
     std::size_t total_lines_ = 0;
 };

@@ -3,6 +3,7 @@
 // each line end and at the close.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "console_device.hpp"
 #include "platform.hpp"
@@ -10,10 +11,11 @@
 namespace {
 
 // Room for the longest line the loop writes, and for any text at all: a text
-// that does not fit is handed over in pieces before the line ends.
+// that does not fit is handed over in pieces before the line ends. The line
+// end has room of its own behind, so that it always joins its line.
 constexpr std::size_t line_capacity = 64;
 
-char pending_line[line_capacity];
+char pending_line[line_capacity + console_device::line_end_length];
 std::size_t pending_length;
 
 void hand_over_pending()
@@ -22,21 +24,34 @@ void hand_over_pending()
     pending_length = 0;
 }
 
-void append(char character)
+// Copies whole texts at once; a full buffer goes to the device only when a
+// character more is to follow, as if the characters came one by one.
+void append(const char* text, std::size_t length)
 {
-    if (pending_length == line_capacity)
+    while (length > line_capacity - pending_length) {
+        const std::size_t room = line_capacity - pending_length;
+        std::memcpy(pending_line + pending_length, text, room);
+        pending_length = line_capacity;
+        text += room;
+        length -= room;
         hand_over_pending();
-    pending_line[pending_length++] = character;
+    }
+    std::memcpy(pending_line + pending_length, text, length);
+    pending_length += length;
+}
+
+[[noreturn]] void echo_break()
+{
+    console_device::discard_input();
+    static constexpr char echo[] = "^C\r\n";
+    console_device::put_line(echo, sizeof echo - 1);
+    console_device::finish(255);
 }
 
 void answer_break()
 {
-    if (!console_device::take_break())
-        return;
-    console_device::discard_input();
-    static constexpr char echo[] = "^C\r\n";
-    console_device::put(echo, sizeof echo - 1);
-    console_device::finish(255);
+    if (console_device::take_break())
+        echo_break();
 }
 
 }  // namespace
@@ -45,33 +60,32 @@ namespace platform {
 
 void write_text(const char* text)
 {
-    while (*text != '\0')
-        append(*text++);
+    append(text, std::strlen(text));
 }
 
 void write_integer(std::int32_t value)
 {
     // The magnitude as unsigned, so that the most negative value is exact.
-    auto magnitude = static_cast<std::uint32_t>(value);
-    if (value < 0) {
-        append('-');
+    std::uint32_t magnitude = static_cast<std::uint32_t>(value);
+    if (value < 0)
         magnitude = 0U - magnitude;
-    }
-    char digits[10];
-    std::size_t count = 0;
+    char text[11];  // a sign and ten digits
+    char* const end = text + sizeof text;
+    char* first = end;
     do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10U);
+        *--first = static_cast<char>('0' + magnitude % 10U);
         magnitude /= 10U;
     } while (magnitude != 0U);
-    while (count > 0)
-        append(digits[--count]);
+    if (value < 0)
+        *--first = '-';
+    append(first, static_cast<std::size_t>(end - first));
 }
 
 void end_line()
 {
-    append('\r');
-    append('\n');
-    hand_over_pending();
+    std::memcpy(pending_line + pending_length, console_device::line_end, console_device::line_end_length);
+    console_device::put_line(pending_line, pending_length + console_device::line_end_length);
+    pending_length = 0;
     answer_break();
 }
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "behaviours/behaviours.hpp"
-#include "pty_session.hpp"
+#include "screen_session.hpp"
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST_P(Behaviour, ScreenStatusAndInputAsAPersonSeesThem)
     launch.gated = c.ending != Ending::key_at_start;
     // Type-ahead behind a line editor is not echoed before the program starts.
     launch.echo = c.ending != Ending::key_at_start;
-    PtySession session(launch);
+    ScreenSession session(launch);
 
     if (c.start_row > 0)
         session.screen().feed(cursor_to(c.start_row - 1, 0) + std::string(behaviours::earlier_output));
@@ -75,7 +75,7 @@ TEST_P(Behaviour, ScreenStatusAndInputAsAPersonSeesThem)
         }
         session.let_port_read();
     }
-    const int status = session.wait_exit();
+    const int status = session.wait_for_exit();
 
     ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
     EXPECT_EQ(WEXITSTATUS(status), c.exit_status);
@@ -85,7 +85,7 @@ TEST_P(Behaviour, ScreenStatusAndInputAsAPersonSeesThem)
             << "row " << row;
     EXPECT_EQ(session.screen().cursor_row(), expected.cursor_row);
     EXPECT_EQ(session.screen().cursor_column(), expected.cursor_column);
-    EXPECT_TRUE(same_modes(session.modes(), before));
+    EXPECT_TRUE(pty::same_modes(session.modes(), before));
     EXPECT_EQ(session.error_output(), "");
     if (c.ending == Ending::break_key)
         EXPECT_EQ(session.take_queued_input(), "");

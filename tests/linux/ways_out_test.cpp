@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pty_session.hpp"
+#include "screen_session.hpp"
 
 namespace {
 
@@ -27,7 +27,7 @@ Launch scripted(bool gated)
 }
 
 // Lets `count` lines through and waits at the port read after them.
-void let_lines_through(PtySession& session, int count)
+void let_lines_through(ScreenSession& session, int count)
 {
     for (int line = 0; line < count; ++line) {
         session.await_port_read();
@@ -67,17 +67,17 @@ class TerminationSignal : public testing::TestWithParam<int> {};
 TEST_P(TerminationSignal, RestoresTheTerminalAndEndsByTheSignal)
 {
     const int number = GetParam();
-    PtySession session(scripted(true));
+    ScreenSession session(scripted(true));
     const termios before = session.modes();
     session.start();
     let_lines_through(session, 2);
     session.send_signal(number);
     session.let_port_read();
-    const int status = session.wait_exit();
+    const int status = session.wait_for_exit();
 
     ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
     EXPECT_EQ(WTERMSIG(status), number);
-    EXPECT_TRUE(same_modes(session.modes(), before));
+    EXPECT_TRUE(pty::same_modes(session.modes(), before));
     EXPECT_EQ(session.screen().row_text(2), "PORT #378:17");
     EXPECT_EQ(session.screen().row_text(3), "");
 }
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Linux, TerminationSignal, testing::Values(SIGTERM, SIGH
 
 TEST(WaysOut, SigtermEndsItWhileTheTerminalTakesNoOutput)
 {
-    PtySession session(scripted(false));
+    ScreenSession session(scripted(false));
     const termios before = session.modes();
     session.start();
     ASSERT_TRUE(session.await_modes(in_monitor_mode));
@@ -97,25 +97,25 @@ TEST(WaysOut, SigtermEndsItWhileTheTerminalTakesNoOutput)
     tcflow(session.terminal(), TCOOFF);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     session.send_signal(SIGTERM);
-    const int status = session.wait_exit();
+    const int status = session.wait_for_exit();
     tcflow(session.terminal(), TCOON);
 
     ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_TRUE(same_modes(session.modes(), before));
+    EXPECT_TRUE(pty::same_modes(session.modes(), before));
 }
 
 TEST(WaysOut, JobControlRestoresTheTerminalWhileStopped)
 {
-    PtySession session(scripted(true));
+    ScreenSession session(scripted(true));
     const termios before = session.modes();
     session.start();
     let_lines_through(session, 1);
     session.send_signal(SIGTSTP);
     session.let_port_read();
 
-    ASSERT_TRUE(session.wait_stopped());
-    EXPECT_TRUE(same_modes(session.modes(), before));
+    ASSERT_TRUE(session.await_stop());
+    EXPECT_TRUE(pty::same_modes(session.modes(), before));
 
     session.send_signal(SIGCONT);
     EXPECT_TRUE(session.await_modes(in_monitor_mode));
@@ -123,23 +123,23 @@ TEST(WaysOut, JobControlRestoresTheTerminalWhileStopped)
     session.type("k");
     session.await_queued_input(1);
     session.let_port_read();
-    const int status = session.wait_exit();
+    const int status = session.wait_for_exit();
 
     ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(same_modes(session.modes(), before));
+    EXPECT_TRUE(pty::same_modes(session.modes(), before));
     EXPECT_EQ(session.screen().row_text(2), "PORT #378:17");
     EXPECT_EQ(session.screen().row_text(3), "");
 }
 
 TEST(WaysOut, AHungUpTerminalEndsItAtOnceWithAFailure)
 {
-    PtySession session(scripted(true));
+    ScreenSession session(scripted(true));
     session.start();
     let_lines_through(session, 1);
     session.hang_up();
     session.let_port_read();
-    const int status = session.wait_exit();
+    const int status = session.wait_for_exit();
 
     // Either the failed write (status 1) or the hang-up signal ends it; never
     // success, never the break status, never a loop on the dead terminal.
@@ -157,13 +157,13 @@ TEST(WaysOut, StandardOutputAndInputAndArgumentsAreNotUsed)
     launch.standard_output = output.descriptor();
     launch.standard_input = input.descriptor();
     launch.arguments = {"--help", "-q"};
-    PtySession session(launch);
+    ScreenSession session(launch);
     session.start();
     let_lines_through(session, 2);
     session.type("x");
     session.await_queued_input(1);
     session.let_port_read();
-    const int status = session.wait_exit();
+    const int status = session.wait_for_exit();
 
     ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -176,36 +176,42 @@ TEST(WaysOut, StandardOutputAndInputAndArgumentsAreNotUsed)
 
 TEST(WaysOut, KeepsTheTerminalsColours)
 {
-    PtySession session(scripted(true));
+    ScreenSession session(scripted(true));
     session.screen().feed("\x1b[31m");
     session.start();
     let_lines_through(session, 0);
     session.type("x");
     session.await_queued_input(1);
     session.let_port_read();
-    session.wait_exit();
+    session.wait_for_exit();
 
     ASSERT_EQ(session.screen().row_text(0), "PORT #378:17");
     for (int column = 0; column < 12; ++column)
         EXPECT_EQ(session.screen().foreground_index(0, column), 1) << "column " << column;
 }
 
+// Runs a program that must refuse to run: status 1, nothing on the
+// terminal, its modes untouched. Returns what it said on standard error.
+std::string refusal_of(const Launch& launch)
+{
+    ScreenSession session(launch);
+    const termios before = session.modes();
+    session.start();
+    const int status = session.wait_for_exit();
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
+    EXPECT_EQ(session.output(), "");
+    EXPECT_TRUE(pty::same_modes(session.modes(), before));
+    return session.error_output();
+}
+
 TEST(Refusal, WithoutAControllingTerminal)
 {
     Launch launch = scripted(false);
     launch.controlling_terminal = false;
-    PtySession session(launch);
-    const termios before = session.modes();
-    session.start();
-    const int status = session.wait_exit();
-
-    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(session.error_output(),
+    EXPECT_EQ(refusal_of(launch),
               "lptwatch: no controlling terminal to show the port on (/dev/tty: No such device "
               "or address)\n");
-    EXPECT_EQ(session.output(), "");
-    EXPECT_TRUE(same_modes(session.modes(), before));
 }
 
 TEST(Refusal, TheShippedProgramWithoutPortAccess)
@@ -214,20 +220,11 @@ TEST(Refusal, TheShippedProgramWithoutPortAccess)
         GTEST_SKIP() << "this machine grants port access, so the refusal cannot be shown here";
     Launch launch;
     launch.program = LPTWATCH_SHIPPED;
-    PtySession session(launch);
-    const termios before = session.modes();
-    session.start();
-    const int status = session.wait_exit();
-
-    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    const std::string message = session.error_output();
+    const std::string message = refusal_of(launch);
     EXPECT_EQ(message.find("lptwatch: cannot read I/O port 0x378 (ioperm: "), 0U) << message;
     for (const char* part : {"/dev/port: ", "as root", "setcap cap_sys_rawio+ep"})
         EXPECT_NE(message.find(part), std::string::npos) << part << " missing from: " << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
-    EXPECT_EQ(session.output(), "");
-    EXPECT_TRUE(same_modes(session.modes(), before));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 #include "agent_reports.hpp"
 #include "behaviours/behaviours.hpp"
-#include "terminal_screen.hpp"
+#include "screen/terminal_screen.hpp"
 #include "test_machine.hpp"
 
 namespace {
@@ -179,7 +179,7 @@ void VmCases::play_on_machine(const VmCase& c)
     if (c.ending == Ending::key_at_start) {
         machine->type(std::string(1, c.key));
         // The terminal's echo shows that the key is in the guest's input queue.
-        machine->wait_until([&] { return screen->row(0) == std::string(1, c.key); }, 10s,
+        machine->wait_until([&] { return screen->row_text(0) == std::string(1, c.key); }, 10s,
                             "the echo of the key typed ahead");
     }
     machine->ask(std::string("run ") + run_word(c.runner));

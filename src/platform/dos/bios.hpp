@@ -41,13 +41,12 @@ inline Cursor cursor(std::uint8_t page)
     return {static_cast<std::uint8_t>(dx >> 8), static_cast<std::uint8_t>(dx)};
 }
 
-inline void place_cursor(std::uint8_t page, std::uint8_t row, std::uint8_t column)
+// `page_high` holds the page in its high byte and `position` the row in its
+// high byte and the column in its low byte, as the BIOS takes them in BX
+// and DX: the console keeps them so.
+inline void place_cursor(std::uint16_t page_high, std::uint16_t position)
 {
-    asm volatile("int $0x10"
-                 :
-                 : "a"(static_cast<std::uint16_t>(0x0200)), "b"(static_cast<std::uint16_t>(page << 8)),
-                   "d"(static_cast<std::uint16_t>(row << 8 | column))
-                 : "cc");
+    asm volatile("int $0x10" : : "a"(static_cast<std::uint16_t>(0x0200)), "b"(page_high), "d"(position) : "cc");
 }
 
 // The colour attribute of the screen cell under the cursor.
@@ -58,15 +57,16 @@ inline std::uint8_t attribute_at_cursor(std::uint8_t page)
     return static_cast<std::uint8_t>(ax >> 8);
 }
 
-// Scrolls the rectangle from the top left corner to (`bottom`, `right`) of
-// the active page up by one row, blanking the bottom row in `attribute`.
-// Some BIOSes lose BP here.
-inline void scroll_up(std::uint8_t attribute, std::uint8_t bottom, std::uint8_t right)
+// Scrolls the rectangle from the top left corner to `bottom_right` (row in
+// the high byte, column in the low one) of the active page up by one row,
+// blanking the bottom row in the attribute in the high byte of
+// `attribute_high`. Some BIOSes lose BP here.
+inline void scroll_up(std::uint16_t attribute_high, std::uint16_t bottom_right)
 {
     asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
                  :
-                 : "a"(static_cast<std::uint16_t>(0x0601)), "b"(static_cast<std::uint16_t>(attribute << 8)),
-                   "c"(static_cast<std::uint16_t>(0)), "d"(static_cast<std::uint16_t>(bottom << 8 | right))
+                 : "a"(static_cast<std::uint16_t>(0x0601)), "b"(attribute_high), "c"(static_cast<std::uint16_t>(0)),
+                   "d"(bottom_right)
                  : "cc");
 }
 

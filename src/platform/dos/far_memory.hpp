@@ -37,16 +37,26 @@ inline std::uint32_t exchange_double_word(std::uint16_t segment, std::uint16_t o
     return value;
 }
 
-// The video memory is reached through FS, which the compiled code never
-// uses: selected once per line, then one store per character.
-inline void select_video(std::uint16_t segment)
+// Stores `count` characters of `text`, at least one, as cells with the
+// attribute in the high byte of `attribute_high` into the video memory at
+// `segment`:`offset`, and leaves `text` behind them: two string
+// instructions and a loop per character. ES is the compiler's (its string
+// instructions take it for DS), so it is borrowed for the stores only.
+inline void store_cells(std::uint16_t segment, std::uint16_t offset, const char*& text, std::uint16_t count,
+                        std::uint16_t attribute_high)
 {
-    asm volatile("movw %0, %%fs" : : "r"(segment));
-}
-
-inline void store_video_cell(std::uint16_t offset, std::uint16_t cell)
-{
-    asm volatile("movw %[cell], %%fs:(%[offset])" : : [cell] "r"(cell), [offset] "b"(offset) : "memory");
+    std::uint16_t cell = attribute_high;
+    asm volatile(
+        "pushw   %%es\n\t"
+        "movw    %[segment], %%es\n\t"
+        "1:\n\t"
+        "lodsb\n\t"
+        "stosw\n\t"
+        "loop    1b\n\t"
+        "popw    %%es"
+        : "+S"(text), "+D"(offset), "+c"(count), "+a"(cell)
+        : [segment] "r"(segment)
+        : "memory");
 }
 
 }  // namespace far_memory

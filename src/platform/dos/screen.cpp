@@ -25,11 +25,6 @@ bool is_text_mode(std::uint8_t mode)
     return mode <= colour_text_mode || mode == monochrome_text_mode;
 }
 
-std::uint16_t row_offset(std::uint8_t row)
-{
-    return static_cast<std::uint16_t>(layout.page_start + row * layout.columns * 2);
-}
-
 }  // namespace
 
 void start_up()
@@ -40,27 +35,19 @@ void start_up()
         video = bios::video_state();
     }
     layout.segment = video.mode == monochrome_text_mode ? 0xB000 : 0xB800;
-    layout.page = video.page;
+    layout.page_high = static_cast<std::uint16_t>(video.page << 8);
     layout.columns = video.columns;
-    const std::uint8_t last_row = far_memory::read_byte(far_memory::bios_data_segment, last_row_address);
-    layout.rows = last_row != 0 ? static_cast<std::uint8_t>(last_row + 1) : rows_without_record;
-    layout.page_start = far_memory::read_word(far_memory::bios_data_segment, page_start_address);
-    layout.attribute = bios::attribute_at_cursor(video.page) & static_cast<std::uint8_t>(~blink_bit);
+    layout.row_bytes = static_cast<std::uint16_t>(video.columns * 2);
+    std::uint8_t last_row = far_memory::read_byte(far_memory::bios_data_segment, last_row_address);
+    if (last_row == 0)
+        last_row = rows_without_record - 1;
+    layout.bottom_right = static_cast<std::uint16_t>(last_row << 8 | (video.columns - 1));
+    const std::uint8_t attribute = bios::attribute_at_cursor(video.page) & static_cast<std::uint8_t>(~blink_bit);
+    layout.attribute_high = static_cast<std::uint16_t>(attribute << 8);
 
     const bios::Cursor at = bios::cursor(video.page);
-    cursor = {row_offset(at.row), at.row, at.column};
-}
-
-void line_feed()
-{
-    cursor.column = 0;
-    if (cursor.row + 1 < layout.rows) {
-        ++cursor.row;
-        cursor.row_start = static_cast<std::uint16_t>(cursor.row_start + layout.columns * 2);
-        return;
-    }
-    bios::scroll_up(layout.attribute, static_cast<std::uint8_t>(layout.rows - 1),
-                    static_cast<std::uint8_t>(layout.columns - 1));
+    const std::uint16_t page_start = far_memory::read_word(far_memory::bios_data_segment, page_start_address);
+    cursor = {static_cast<std::uint16_t>(page_start + at.row * layout.row_bytes), at.column, at.row};
 }
 
 }  // namespace screen

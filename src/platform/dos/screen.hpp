@@ -4,21 +4,25 @@
 
 #include <cstdint>
 
+#include "bios.hpp"
+
 namespace screen {
 
+// Kept in the form in which the BIOS and the stores take them: a byte in
+// the high half of a word is what goes into BH, DH or AH.
 struct Layout {
-    std::uint16_t segment;     // of the video memory
-    std::uint16_t page_start;  // offset of the active page in it
-    std::uint8_t page;
+    std::uint16_t segment;         // of the video memory
+    std::uint16_t row_bytes;       // two per cell: character and attribute
+    std::uint16_t page_high;       // the active page
+    std::uint16_t attribute_high;  // of all text and of every row scrolled in
+    std::uint16_t bottom_right;    // the last row and the last column
     std::uint8_t columns;
-    std::uint8_t rows;
-    std::uint8_t attribute;    // of all text and of every row scrolled in
 };
 
 struct Cursor {
-    std::uint16_t row_start;   // offset of the cursor's row in the video memory
-    std::uint8_t row;
-    std::uint8_t column;       // `columns` once a row is full
+    std::uint16_t row_start;  // offset of the cursor's row in the video memory
+    std::uint8_t column;      // `columns` once a row is full
+    std::uint8_t row;         // after the column, as the BIOS takes them in DX
 };
 
 // NOLINTBEGIN(bugprone-dynamic-static-initializers): the check takes these
@@ -33,6 +37,22 @@ void start_up();
 
 // Moves the cursor to the left edge of the next row, scrolling the screen
 // up by one row when it is on the bottom row.
-void line_feed();
+inline void line_feed()
+{
+    cursor.column = 0;
+    const std::uint8_t last_row = static_cast<std::uint8_t>(layout.bottom_right >> 8);
+    if (cursor.row >= last_row) {
+        bios::scroll_up(layout.attribute_high, layout.bottom_right);
+        return;
+    }
+    ++cursor.row;
+    cursor.row_start = static_cast<std::uint16_t>(cursor.row_start + layout.row_bytes);
+}
+
+// Shows the BIOS cursor where the console's stands.
+inline void place_cursor()
+{
+    bios::place_cursor(layout.page_high, static_cast<std::uint16_t>(cursor.row << 8 | cursor.column));
+}
 
 }  // namespace screen

@@ -34,6 +34,11 @@ void put(const char* text, std::size_t length)
     }
 }
 
+void put_line(const char* text, std::size_t length)
+{
+    put(text, length);
+}
+
 bool take_break()
 {
     signals::act_on_pending();

@@ -1,5 +1,5 @@
-// The host end of the guest's terminal as a person sees it: a screen kept by
-// libvterm from the bytes the guest sends, with the rows that scrolled off.
+// A terminal's screen as a person sees it, kept by a real terminal emulator
+// (libvterm) from the bytes a program writes, with the rows that scrolled off.
 #pragma once
 
 #include <string>
@@ -20,10 +20,15 @@ public:
     // A blank screen with the cursor at the top left, the history forgotten.
     void clear();
 
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
     // A row's text without its trailing blanks.
-    std::string row(int index) const;
+    std::string row_text(int index) const;
     int cursor_row() const;
     int cursor_column() const;
+    // The palette index of the cell's foreground colour, or -1 for the
+    // terminal's default colour.
+    int foreground_index(int row, int column) const;
 
     // Every row written so far, oldest first: those scrolled off, then the
     // screen's rows down to the last one that is not blank.

@@ -59,7 +59,7 @@ void TerminalScreen::feed(std::string_view bytes)
     vterm_input_write(terminal_, bytes.data(), bytes.size());
 }
 
-std::string TerminalScreen::row(int index) const
+std::string TerminalScreen::row_text(int index) const
 {
     VTermScreen* screen = vterm_obtain_screen(terminal_);
     std::string text(static_cast<std::size_t>(columns_) * 4, '\0');
@@ -82,14 +82,23 @@ int TerminalScreen::cursor_column() const
     return position.col;
 }
 
+int TerminalScreen::foreground_index(int row, int column) const
+{
+    VTermScreenCell cell;
+    vterm_screen_get_cell(vterm_obtain_screen(terminal_), VTermPos{row, column}, &cell);
+    if (VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) || !VTERM_COLOR_IS_INDEXED(&cell.fg))
+        return -1;
+    return cell.fg.indexed.idx;
+}
+
 std::vector<std::string> TerminalScreen::history() const
 {
     std::vector<std::string> rows = scrolled_off_;
     int last = rows_ - 1;
-    while (last >= 0 && row(last).empty())
+    while (last >= 0 && row_text(last).empty())
         --last;
     for (int index = 0; index <= last; ++index)
-        rows.push_back(row(index));
+        rows.push_back(row_text(index));
     return rows;
 }
 
@@ -98,6 +107,6 @@ std::string TerminalScreen::last_complete_line() const
     if (cursor_column() != 0)
         return {};
     if (cursor_row() > 0)
-        return row(cursor_row() - 1);
+        return row_text(cursor_row() - 1);
     return scrolled_off_.empty() ? std::string() : scrolled_off_.back();
 }

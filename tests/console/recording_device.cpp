@@ -1,0 +1,50 @@
+#include "recording_device.hpp"
+
+#include "platform/console_device.hpp"
+
+namespace recording_device {
+
+std::vector<Handed> handed;
+int pending_breaks;
+int input_discards;
+
+void reset()
+{
+    handed.clear();
+    pending_breaks = 0;
+    input_discards = 0;
+}
+
+}  // namespace recording_device
+
+namespace console_device {
+
+void put(const char* text, std::size_t length)
+{
+    recording_device::handed.push_back({{text, length}, false});
+}
+
+void put_line(const char* text, std::size_t length)
+{
+    recording_device::handed.push_back({{text, length}, true});
+}
+
+bool take_break()
+{
+    if (recording_device::pending_breaks == 0)
+        return false;
+    --recording_device::pending_breaks;
+    return true;
+}
+
+void discard_input()
+{
+    ++recording_device::input_discards;
+}
+
+void finish(int exit_code)
+{
+    throw recording_device::Finished{exit_code};
+}
+
+}  // namespace console_device

@@ -1,0 +1,75 @@
+#include "exec_image.hpp"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+
+#include <unistd.h>
+
+extern char** environ;
+
+namespace pty {
+
+namespace {
+
+// The search execvp would make, done here because execvp is not
+// async-signal-safe and so may not run in the child.
+std::string found_on_path(const std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+        return name;
+    const char* variable = std::getenv("PATH");
+    std::string_view directories = variable != nullptr ? variable : "/usr/local/bin:/usr/bin:/bin";
+    for (;;) {
+        const std::size_t end = directories.find(':');
+        const std::string_view directory = directories.substr(0, end);
+        const std::string candidate =
+            (directory.empty() ? std::string(".") : std::string(directory)) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (end == std::string_view::npos)
+            throw std::runtime_error("cannot find " + name + " on PATH");
+        directories.remove_prefix(end + 1);
+    }
+}
+
+// An added variable replaces the inherited one of its name: getenv finds
+// only the first of two.
+std::vector<std::string> environment_with(const std::vector<std::string>& additions)
+{
+    std::vector<std::string> environment(additions);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view inherited(*entry);
+        const std::string_view name = inherited.substr(0, inherited.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& added : additions)
+            replaced = replaced || std::string_view(added).starts_with(name);
+        if (!replaced)
+            environment.emplace_back(inherited);
+    }
+    return environment;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+}  // namespace
+
+ExecImage::ExecImage(const Command& command)
+{
+    if (command.arguments.empty())
+        throw std::invalid_argument("pty::Command: no program to start");
+    path_ = found_on_path(command.arguments.front());
+    arguments_ = command.arguments;
+    environment_ = environment_with(command.added_environment);
+    argument_pointers_ = pointers_to(arguments_);
+    environment_pointers_ = pointers_to(environment_);
+}
+
+}  // namespace pty

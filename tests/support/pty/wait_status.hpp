@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+namespace pty {
+
+// "exit status 0", "killed by signal 9 (Killed)"...
+std::string describe_wait_status(int status);
+
+}  // namespace pty
