@@ -66,7 +66,7 @@ void write_text(const char* text)
 void write_integer(std::int32_t value)
 {
     // The magnitude as unsigned, so that the most negative value is exact.
-    std::uint32_t magnitude = static_cast<std::uint32_t>(value);
+    auto magnitude = static_cast<std::uint32_t>(value);
     if (value < 0)
         magnitude = 0U - magnitude;
     char text[11];  // a sign and ten digits

@@ -20,6 +20,7 @@ protected:
 
 struct Number {
     std::int32_t value;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
     const char* decimal;
 };
 
@@ -53,7 +54,9 @@ TEST_F(Console, LabelAndValueReachTheDeviceAsOneLine)
 }
 
 struct LongText {
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
     std::size_t length;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
     std::vector<std::size_t> pieces;  // the lengths handed over through put, in order
 };
 
@@ -114,6 +117,7 @@ TEST_F(Console, CloseHandsOverAnUnendedTextThenAnswersTheBreak)
         platform::write_text("tail");
         try {
             platform::terminate(0);
+            // cppcheck-suppress unreachableCode ; [[noreturn]] is a promise this checks
             FAIL() << "terminate returned";
         } catch (const recording_device::Finished& finished) {
             EXPECT_EQ(finished.exit_code, breaks == 0 ? 0 : 255);

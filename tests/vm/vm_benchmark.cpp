@@ -66,7 +66,9 @@ int main(int argc, char** argv)
         machine.set_port(0x5a);
         struct Measured {
             double lines_per_second;
+            // cppcheck-suppress unusedStructMember ; read below through a pointer
             long lines;
+            // cppcheck-suppress unusedStructMember ; read below through a pointer
             std::string report;
         };
         const auto measure = [&](const char* sampler, const char* label) {

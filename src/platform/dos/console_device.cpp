@@ -19,10 +19,10 @@ void put_characters(const char* text, std::uint16_t length)
     while (length != 0) {
         if (cursor.column == layout.columns)
             screen::line_feed();
-        std::uint16_t piece = static_cast<std::uint16_t>(layout.columns - cursor.column);
+        auto piece = static_cast<std::uint16_t>(layout.columns - cursor.column);
         if (piece > length)
             piece = length;
-        std::uint16_t offset = static_cast<std::uint16_t>(cursor.row_start + cursor.column * 2);
+        auto offset = static_cast<std::uint16_t>(cursor.row_start + cursor.column * 2);
         far_memory::store_cells(layout.segment, offset, text, piece, layout.attribute_high);
         cursor.column = static_cast<std::uint8_t>(cursor.column + piece);
         length = static_cast<std::uint16_t>(length - piece);
@@ -69,7 +69,7 @@ void discard_input()
 void finish(int exit_code)
 {
     break_key::give_back();
-    const std::uint16_t terminate_with_code = static_cast<std::uint16_t>(0x4C00 | (exit_code & 0xFF));
+    const auto terminate_with_code = static_cast<std::uint16_t>(0x4C00 | (exit_code & 0xFF));
     asm volatile("int $0x21" : : "a"(terminate_with_code));
     __builtin_unreachable();
 }

@@ -40,7 +40,7 @@ void start_up();
 inline void line_feed()
 {
     cursor.column = 0;
-    const std::uint8_t last_row = static_cast<std::uint8_t>(layout.bottom_right >> 8);
+    const auto last_row = static_cast<std::uint8_t>(layout.bottom_right >> 8);
     if (cursor.row >= last_row) {
         bios::scroll_up(layout.attribute_high, layout.bottom_right);
         return;

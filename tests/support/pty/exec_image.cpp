@@ -1,12 +1,12 @@
 #include "exec_image.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
 
 #include <unistd.h>
-
-extern char** environ;
 
 namespace pty {
 
@@ -23,7 +23,7 @@ std::string found_on_path(const std::string& name)
     for (;;) {
         const std::size_t end = directories.find(':');
         const std::string_view directory = directories.substr(0, end);
-        const std::string candidate =
+        std::string candidate =
             (directory.empty() ? std::string(".") : std::string(directory)) + "/" + name;
         if (access(candidate.c_str(), X_OK) == 0)
             return candidate;
@@ -53,8 +53,9 @@ std::vector<std::string> environment_with(const std::vector<std::string>& additi
 std::vector<char*> pointers_to(std::vector<std::string>& texts)
 {
     std::vector<char*> pointers;
-    for (std::string& text : texts)
-        pointers.push_back(text.data());
+    pointers.reserve(texts.size() + 1);
+    std::ranges::transform(texts, std::back_inserter(pointers),
+                           [](std::string& text) { return text.data(); });
     pointers.push_back(nullptr);
     return pointers;
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -128,9 +129,9 @@ void Session::start(const Command& command)
 {
     if (holder_ > 0)
         throw std::logic_error("pty::Session: started twice");
-    for (const PassedDescriptor& passed : command.passed)
-        if (passed.number < 3)
-            throw std::invalid_argument("pty::Command: descriptors 0 to 2 are the standard streams");
+    if (std::ranges::any_of(command.passed,
+                            [](const PassedDescriptor& passed) { return passed.number < 3; }))
+        throw std::invalid_argument("pty::Command: descriptors 0 to 2 are the standard streams");
     const ExecImage image(command);
 
     Pipe start_channel = make_pipe();
@@ -145,8 +146,10 @@ void Session::start(const Command& command)
         {command.standard_input >= 0 ? command.standard_input : Handover::the_terminal, 0},
         {command.standard_output >= 0 ? command.standard_output : Handover::the_terminal, 1},
         {errors.write_end.is_open() ? errors.write_end.get() : Handover::the_terminal, 2}};
-    for (const PassedDescriptor& passed : command.passed)
-        handovers.push_back({passed.descriptor, passed.number});
+    std::ranges::transform(command.passed, std::back_inserter(handovers),
+                           [](const PassedDescriptor& passed) {
+                               return Handover{passed.descriptor, passed.number};
+                           });
     std::vector<int> staging(handovers.size());
     std::vector<int> kept{start_channel.write_end.get(), reports.write_end.get(),
                           release.read_end.get()};

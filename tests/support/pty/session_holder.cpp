@@ -42,9 +42,10 @@ void close_all_but(std::span<const int> kept)
     setpgid(0, 0);
     if (plan.controlling_terminal) {
         // Taking the foreground from outside it would stop the program.
-        signal(SIGTTOU, SIG_IGN);
+        // Should this fail, the tests see a program that is not the foreground job.
+        (void)signal(SIGTTOU, SIG_IGN);
         tcsetpgrp(terminal, getpid());
-        signal(SIGTTOU, SIG_DFL);
+        (void)signal(SIGTTOU, SIG_DFL);
     }
     // Copies first, above every number handed over, so that no handover
     // overwrites the source of another one; exec closes the copies.
@@ -89,7 +90,7 @@ void hold_session(const HolderPlan& plan)
     // The terminal is the program's alone: once it closes it, the master sees the end.
     close(terminal);
     // The hang-up of the terminal is the program's business, not the holder's.
-    signal(SIGHUP, SIG_IGN);
+    (void)signal(SIGHUP, SIG_IGN);
     [[maybe_unused]] ssize_t sent = write(plan.reports, &program, sizeof program);
     close(plan.start_channel);
     int status = 0;

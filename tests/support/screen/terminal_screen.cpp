@@ -93,13 +93,13 @@ int TerminalScreen::foreground_index(int row, int column) const
 
 std::vector<std::string> TerminalScreen::history() const
 {
-    std::vector<std::string> rows = scrolled_off_;
+    std::vector<std::string> lines = scrolled_off_;
     int last = rows_ - 1;
     while (last >= 0 && row_text(last).empty())
         --last;
     for (int index = 0; index <= last; ++index)
-        rows.push_back(row_text(index));
-    return rows;
+        lines.push_back(row_text(index));
+    return lines;
 }
 
 std::string TerminalScreen::last_complete_line() const
