@@ -32,8 +32,8 @@ std::vector<std::uint8_t> mixed_values()
 
 DosCase case_for(const Run& run)
 {
-    const behaviours::Case c{run.what, mixed_values(), run.rows, 80, run.start_row, 0,
-                             behaviours::Ending::key, run.lines, 'x', 0};
+    const behaviours::Case c{run.what, mixed_values(),          run.rows,  80,  run.start_row,
+                             0,        behaviours::Ending::key, run.lines, 'x', 0};
     return {c, {3, 80, run.rows, true, 0}};
 }
 
@@ -50,7 +50,8 @@ Measured measure(const Run& run, const std::vector<std::uint8_t>& image, const c
         throw std::runtime_error(std::string(name) + " did not run through " + run.what +
                                  (pc.faults.empty() ? "" : ": " + pc.faults.front()));
     const auto& at = pc.instructions_at_port_read;
-    const auto span = static_cast<double>(at.back() - at[static_cast<std::size_t>(run.first_measured - 1)]);
+    const auto span =
+        static_cast<double>(at.back() - at[static_cast<std::size_t>(run.first_measured - 1)]);
     Measured measured{span / (run.lines - run.first_measured), {}};
     for (int row = 0; row < pc.rows(); ++row) {
         std::string text;
@@ -81,7 +82,8 @@ int main()
             const Measured ours = measure(run, program, "LPTWATCH.COM");
             const Measured least = measure(run, floor, "the floor");
             if (ours.screen != least.screen)
-                throw std::runtime_error(std::string("the floor's screen differs from LPTWATCH.COM's ") + run.what);
+                throw std::runtime_error(
+                    std::string("the floor's screen differs from LPTWATCH.COM's ") + run.what);
             std::printf("%-20s %14.1f %8.1f %7.2f\n", run.what, ours.per_line, least.per_line,
                         ours.per_line / least.per_line);
         }

@@ -67,13 +67,17 @@ Options parse_options(int argc, char** argv)
     return options;
 }
 
-void report_pass_rates(const pty::Command& floor, const pty::Command& monitor, const Options& options)
+void report_pass_rates(const pty::Command& floor, const pty::Command& monitor,
+                       const Options& options)
 {
-    std::printf("Passes per second on a drained pseudo-terminal\n"
-                "  line \"%s\", %d alternating rounds of %d ms each, lines counted by the reader\n\n",
-                printed_text, options.rounds, options.window_ms);
-    const KeyTiming timing{std::chrono::milliseconds(100), std::chrono::milliseconds(options.window_ms)};
-    const std::vector<RoundRates> rounds = measure_pass_rates(floor, monitor, options.rounds, timing);
+    std::printf(
+        "Passes per second on a drained pseudo-terminal\n"
+        "  line \"%s\", %d alternating rounds of %d ms each, lines counted by the reader\n\n",
+        printed_text, options.rounds, options.window_ms);
+    const KeyTiming timing{std::chrono::milliseconds(100),
+                           std::chrono::milliseconds(options.window_ms)};
+    const std::vector<RoundRates> rounds =
+        measure_pass_rates(floor, monitor, options.rounds, timing);
 
     std::printf("  %-7s %14s %14s %8s\n", "round", "floor/s", "lptwatch/s", "ratio");
     std::vector<double> floor_rates;
@@ -88,8 +92,8 @@ void report_pass_rates(const pty::Command& floor, const pty::Command& monitor, c
     }
     // The median of the rounds' own ratios: each pair ran back to back, so
     // a change of the machine's load between rounds cancels out.
-    std::printf("  %-7s %14.0f %14.0f %8.3f\n\n", "median", median(floor_rates), median(monitor_rates),
-                median(ratios));
+    std::printf("  %-7s %14.0f %14.0f %8.3f\n\n", "median", median(floor_rates),
+                median(monitor_rates), median(ratios));
     std::printf("  lptwatch / floor: %.3f   goal: at least %.2f\n"
                 "  (median of the rounds' ratios; the middle half of them from %.3f to %.3f)\n\n",
                 median(ratios), goal_ratio, quantile(ratios, 0.25), quantile(ratios, 0.75));
@@ -108,8 +112,8 @@ void report_syscalls(const pty::Command& monitor)
                 "  per extra line is the loop's own. The scripted port, like the inb route,\n"
                 "  makes no system call.\n\n");
     const SyscallRun one = count_syscalls(monitor, std::nullopt);
-    const SyscallRun many =
-        count_syscalls(monitor, KeyTiming{std::chrono::milliseconds(0), std::chrono::milliseconds(300)});
+    const SyscallRun many = count_syscalls(
+        monitor, KeyTiming{std::chrono::milliseconds(0), std::chrono::milliseconds(300)});
     if (one.lines != 1 || many.lines <= one.lines)
         throw std::runtime_error("the strace runs printed " + std::to_string(one.lines) + " and " +
                                  std::to_string(many.lines) + " lines; wanted 1 and more");
@@ -132,7 +136,8 @@ void report_syscalls(const pty::Command& monitor)
         per_pass += difference / extra_lines;
         std::printf("  %-12s %12llu %12llu %16.3f\n", name.c_str(),
                     static_cast<unsigned long long>(calls_of(one, name)),
-                    static_cast<unsigned long long>(calls_of(many, name)), difference / extra_lines);
+                    static_cast<unsigned long long>(calls_of(many, name)),
+                    difference / extra_lines);
     }
     std::printf("\n  system calls per pass: %.3f   expected: 2 (one write, one ioctl FIONREAD)\n"
                 "  The /dev/port route adds one pread64 per pass (3 in all); it needs the port\n"
@@ -144,8 +149,8 @@ void report_heap(const pty::Command& monitor)
 {
     std::printf("Heap allocations after start-up (valgrind --tool=memcheck, total heap usage)\n\n");
     const HeapRun one = count_heap_use(monitor, std::nullopt);
-    const HeapRun many =
-        count_heap_use(monitor, KeyTiming{std::chrono::milliseconds(0), std::chrono::milliseconds(500)});
+    const HeapRun many = count_heap_use(
+        monitor, KeyTiming{std::chrono::milliseconds(0), std::chrono::milliseconds(500)});
     std::printf("  %-8s %10s %10s %14s\n", "lines", "allocs", "frees", "bytes");
     for (const HeapRun* run : {&one, &many})
         std::printf("  %-8zu %10llu %10llu %14llu\n", run->lines,

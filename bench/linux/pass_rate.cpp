@@ -29,7 +29,8 @@ std::vector<RoundRates> measure_pass_rates(const pty::Command& floor, const pty:
         const Measured second = measure(floor_first ? monitor : floor, timing);
         if (first.line != second.line)
             throw std::runtime_error("the floor and lptwatch print different lines, so their rates "
-                                     "do not compare: \"" + first.line + "\" and \"" + second.line + "\"");
+                                     "do not compare: \"" +
+                                     first.line + "\" and \"" + second.line + "\"");
         rates.push_back(floor_first ? RoundRates{first.rate, second.rate}
                                     : RoundRates{second.rate, first.rate});
     }

@@ -8,7 +8,7 @@
 #include "pty/command.hpp"
 
 struct RoundRates {
-    double floor = 0;    // passes per second
+    double floor = 0;  // passes per second
     double monitor = 0;
 };
 

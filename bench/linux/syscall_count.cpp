@@ -31,8 +31,8 @@ std::map<std::string, std::uint64_t> parse_summary(const std::string& summary)
 SyscallRun count_syscalls(const pty::Command& program, std::optional<KeyTiming> timing)
 {
     const TemporaryFile report("bench-linux-strace");
-    const pty::Command traced =
-        pty::wrapped_in({"strace", "-f", "-c", "-U", "calls,name", "-o", report.path(), "--"}, program);
+    const pty::Command traced = pty::wrapped_in(
+        {"strace", "-f", "-c", "-U", "calls,name", "-o", report.path(), "--"}, program);
     const RunResult run = run_until_key(traced, timing);
     return {run.lines, parse_summary(report.contents())};
 }

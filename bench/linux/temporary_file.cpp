@@ -14,7 +14,8 @@ TemporaryFile::TemporaryFile(const std::string& stem)
     std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
     const int fd = mkstemp(pattern.data());
     if (fd < 0)
-        throw std::runtime_error("cannot make a temporary file: " + std::string(std::strerror(errno)));
+        throw std::runtime_error("cannot make a temporary file: " +
+                                 std::string(std::strerror(errno)));
     close(fd);
     path_ = pattern;
 }

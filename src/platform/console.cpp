@@ -83,7 +83,8 @@ void write_integer(std::int32_t value)
 
 void end_line()
 {
-    std::memcpy(pending_line + pending_length, console_device::line_end, console_device::line_end_length);
+    std::memcpy(pending_line + pending_length, console_device::line_end,
+                console_device::line_end_length);
     console_device::put_line(pending_line, pending_length + console_device::line_end_length);
     pending_length = 0;
     answer_break();

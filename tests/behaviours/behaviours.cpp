@@ -44,7 +44,8 @@ Screen expected_screen(const Case& c)
     std::vector<std::string> cells(static_cast<std::size_t>(c.rows),
                                    std::string(static_cast<std::size_t>(c.columns), ' '));
     if (c.start_row > 0)
-        cells[static_cast<std::size_t>(c.start_row - 1)].replace(0, earlier_output.size(), earlier_output);
+        cells[static_cast<std::size_t>(c.start_row - 1)].replace(0, earlier_output.size(),
+                                                                 earlier_output);
     int row = c.start_row;
     int column = c.start_column;
     const auto line_feed = [&] {

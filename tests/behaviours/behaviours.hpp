@@ -11,9 +11,9 @@
 namespace behaviours {
 
 enum class Ending {
-    key,          // `key` arrives while line `lines` is being made: exactly `lines` lines
-    key_at_start, // `key` is waiting before the program starts: exactly one line
-    break_key,    // the break key while line `lines` is being made: that line, then "^C"
+    key,           // `key` arrives while line `lines` is being made: exactly `lines` lines
+    key_at_start,  // `key` is waiting before the program starts: exactly one line
+    break_key,     // the break key while line `lines` is being made: that line, then "^C"
 };
 
 struct Case {
@@ -21,7 +21,7 @@ struct Case {
     std::vector<std::uint8_t> port_values;  // read in turn; the last one repeats
     int rows;
     int columns;
-    int start_row;     // the cursor when the program starts
+    int start_row;  // the cursor when the program starts
     int start_column;
     Ending ending;
     int lines;

@@ -39,10 +39,11 @@ TEST_P(Decimal, IsOneLineWithItsLineEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLength, Decimal,
-                         testing::Values(Number{0, "0"}, Number{9, "9"}, Number{10, "10"}, Number{99, "99"},
-                                         Number{100, "100"}, Number{255, "255"}, Number{65535, "65535"},
-                                         Number{65536, "65536"}, Number{INT32_MAX, "2147483647"},
-                                         Number{-1, "-1"}, Number{INT32_MIN, "-2147483648"}));
+                         testing::Values(Number{0, "0"}, Number{9, "9"}, Number{10, "10"},
+                                         Number{99, "99"}, Number{100, "100"}, Number{255, "255"},
+                                         Number{65535, "65535"}, Number{65536, "65536"},
+                                         Number{INT32_MAX, "2147483647"}, Number{-1, "-1"},
+                                         Number{INT32_MIN, "-2147483648"}));
 
 TEST_F(Console, LabelAndValueReachTheDeviceAsOneLine)
 {
@@ -90,7 +91,8 @@ TEST_P(Long, GoesOutInFullBuffersBeforeTheLine)
 
 INSTANTIATE_TEST_SUITE_P(AroundTheBuffer, Long,
                          testing::Values(LongText{61, {}}, LongText{62, {}}, LongText{63, {64}},
-                                         LongText{64, {64}}, LongText{126, {64}}, LongText{200, {64, 64, 64}}));
+                                         LongText{64, {64}}, LongText{126, {64}},
+                                         LongText{200, {64, 64, 64}}));
 
 TEST_F(Console, BreakAfterALineEchoesAndEndsWith255)
 {

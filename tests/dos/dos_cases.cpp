@@ -38,36 +38,59 @@ const std::vector<DosCase>& dos_only_cases()
 {
     static const std::vector<DosCase> table = [] {
         std::vector<DosCase> t;
-        DosCase mode_1 = on_its_screen({"mode 1 with 40 columns", {77}, 25, 40, 23, 0, Ending::key, 4, 'a', 0});
+        DosCase mode_1 =
+            on_its_screen({"mode 1 with 40 columns", {77}, 25, 40, 23, 0, Ending::key, 4, 'a', 0});
         t.push_back(mode_1);
 
-        DosCase mode_7 = on_its_screen({"mode 7 writes to B000h", {5, 6}, 25, 80, 10, 0, Ending::key, 3, 'b', 0});
+        DosCase mode_7 = on_its_screen(
+            {"mode 7 writes to B000h", {5, 6}, 25, 80, 10, 0, Ending::key, 3, 'b', 0});
         mode_7.video.mode = 7;
         mode_7.start_attribute = 0x0F;
         t.push_back(mode_7);
 
-        DosCase page = on_its_screen({"a non-zero active page", {1}, 25, 80, 2, 40, Ending::key, 2, 'c', 0});
+        DosCase page =
+            on_its_screen({"a non-zero active page", {1}, 25, 80, 2, 40, Ending::key, 2, 'c', 0});
         page.video.page = 2;
         t.push_back(page);
 
-        DosCase no_row_count = on_its_screen({"a BIOS that keeps no row count", {2}, 25, 80, 22, 0, Ending::key, 5, 'd', 0});
+        DosCase no_row_count = on_its_screen(
+            {"a BIOS that keeps no row count", {2}, 25, 80, 22, 0, Ending::key, 5, 'd', 0});
         no_row_count.video.bios_keeps_rows = false;
         t.push_back(no_row_count);
 
-        DosCase graphics = on_its_screen({"a graphics mode is switched to mode 3", {13}, 25, 80, 0, 0, Ending::key, 2, 'e', 0});
+        DosCase graphics = on_its_screen(
+            {"a graphics mode is switched to mode 3", {13}, 25, 80, 0, 0, Ending::key, 2, 'e', 0});
         graphics.video = {0x13, 40, 25, true, 0};
         t.push_back(graphics);
 
-        DosCase blink = on_its_screen({"the start attribute loses its blink bit", {4}, 25, 80, 8, 0, Ending::key, 2, 'f', 0});
+        DosCase blink = on_its_screen(
+            {"the start attribute loses its blink bit", {4}, 25, 80, 8, 0, Ending::key, 2, 'f', 0});
         blink.start_attribute = 0xF1;
         t.push_back(blink);
 
-        DosCase blank_rows = on_its_screen({"scrolled-in rows take the start attribute", {8}, 25, 80, 23, 10, Ending::key, 5, 'g', 0});
+        DosCase blank_rows = on_its_screen({"scrolled-in rows take the start attribute",
+                                            {8},
+                                            25,
+                                            80,
+                                            23,
+                                            10,
+                                            Ending::key,
+                                            5,
+                                            'g',
+                                            0});
         blank_rows.start_attribute = 0xCE;
         t.push_back(blank_rows);
 
-        DosCase break_at_poll = on_its_screen(
-            {"the break key after the key poll ended the loop", {6}, 25, 80, 4, 0, Ending::break_key, 3, 0, 255});
+        DosCase break_at_poll = on_its_screen({"the break key after the key poll ended the loop",
+                                               {6},
+                                               25,
+                                               80,
+                                               4,
+                                               0,
+                                               Ending::break_key,
+                                               3,
+                                               0,
+                                               255});
         break_at_poll.break_at_key_poll = true;
         t.push_back(break_at_poll);
 

@@ -12,10 +12,10 @@
 namespace dos_test {
 
 struct DosCase {
-    behaviours::Case behaviour;        // the screen as the person sees it
-    VideoSetup video;                  // the machine as the program finds it
+    behaviours::Case behaviour;           // the screen as the person sees it
+    VideoSetup video;                     // the machine as the program finds it
     std::uint8_t start_attribute = 0x1E;  // of the cell under the cursor
-    bool break_at_key_poll = false;    // Ctrl-Break as the poll after line `lines` is made
+    bool break_at_key_poll = false;       // Ctrl-Break as the poll after line `lines` is made
 };
 
 std::vector<DosCase> shared_cases();

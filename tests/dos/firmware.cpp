@@ -37,26 +37,25 @@ void Pc::video_service()
     const auto page = static_cast<std::uint8_t>(reg(UC_X86_REG_BH));
     const std::uint32_t cursor_address = bios_data + 0x50 + 2U * page;
     switch (function) {
-    case 0x00:
-        set_video_mode(static_cast<std::uint8_t>(reg(UC_X86_REG_AL)));
-        break;
-    case 0x02:
-        set_word(cursor_address, static_cast<std::uint16_t>(reg(UC_X86_REG_DX)));
-        break;
+    case 0x00: set_video_mode(static_cast<std::uint8_t>(reg(UC_X86_REG_AL))); break;
+    case 0x02: set_word(cursor_address, static_cast<std::uint16_t>(reg(UC_X86_REG_DX))); break;
     case 0x03:
         set_reg(UC_X86_REG_DX, word(cursor_address));
         set_reg(UC_X86_REG_CX, 0x0607);
         break;
     case 0x06:
         ++scrolls;
-        scroll_up(static_cast<int>(reg(UC_X86_REG_AL)), static_cast<std::uint8_t>(reg(UC_X86_REG_BH)),
+        scroll_up(static_cast<int>(reg(UC_X86_REG_AL)),
+                  static_cast<std::uint8_t>(reg(UC_X86_REG_BH)),
                   static_cast<int>(reg(UC_X86_REG_CH)), static_cast<int>(reg(UC_X86_REG_CL)),
                   static_cast<int>(reg(UC_X86_REG_DH)), static_cast<int>(reg(UC_X86_REG_DL)));
         break;
     case 0x08: {
         const std::uint16_t cursor = word(cursor_address);
         const Cell under = cell_of_page(page, cursor >> 8, cursor & 0xFF);
-        set_reg(UC_X86_REG_AX, static_cast<std::uint32_t>(under.attribute << 8 | static_cast<std::uint8_t>(under.character)));
+        set_reg(UC_X86_REG_AX,
+                static_cast<std::uint32_t>(under.attribute << 8 |
+                                           static_cast<std::uint8_t>(under.character)));
         break;
     }
     case 0x0F:
@@ -96,7 +95,8 @@ void Pc::scroll_up(int lines, std::uint8_t attribute, int top, int left, int bot
         lines = height;
     for (int row = top; row <= bottom; ++row)
         for (int column = left; column <= right; ++column)
-            put_cell(row, column, row + lines <= bottom ? cell(row + lines, column) : Cell{' ', attribute});
+            put_cell(row, column,
+                     row + lines <= bottom ? cell(row + lines, column) : Cell{' ', attribute});
 }
 
 void Pc::keyboard_service()
@@ -111,8 +111,8 @@ void Pc::keyboard_service()
         }
         set_reg(UC_X86_REG_AX, waiting.front());
         set_word(bios_data + 0x1A, word(bios_data + 0x1A) + 2 == word(bios_data + 0x82)
-                                        ? word(bios_data + 0x80)
-                                        : static_cast<std::uint16_t>(word(bios_data + 0x1A) + 2));
+                                       ? word(bios_data + 0x80)
+                                       : static_cast<std::uint16_t>(word(bios_data + 0x1A) + 2));
         break;
     case 0x01: {
         ++key_polls;
@@ -125,7 +125,8 @@ void Pc::keyboard_service()
         break;
     }
     default:
-        fault("INT 16h function " + hex(function) + " is no keyboard service the program should need");
+        fault("INT 16h function " + hex(function) +
+              " is no keyboard service the program should need");
     }
 }
 
@@ -145,7 +146,8 @@ void Pc::dos_service()
         break;
     case 0x09: {
         std::string text;
-        const std::uint32_t start = static_cast<std::uint32_t>(reg(UC_X86_REG_DS)) * 16 + reg(UC_X86_REG_DX);
+        const std::uint32_t start =
+            static_cast<std::uint32_t>(reg(UC_X86_REG_DS)) * 16 + reg(UC_X86_REG_DX);
         for (std::uint32_t at = start; byte(at) != '$' && text.size() < 256; ++at)
             text += static_cast<char>(byte(at));
         dos_output.push_back(text);

@@ -28,7 +28,8 @@ const std::vector<std::uint8_t>& image()
 int expected_scrolls(const behaviours::Case& c)
 {
     const std::vector<std::string> lines = behaviours::printed_lines(c);
-    const bool first_line_wraps = c.start_column + static_cast<int>(lines.front().size()) > c.columns;
+    const bool first_line_wraps =
+        c.start_column + static_cast<int>(lines.front().size()) > c.columns;
     const int line_feeds = static_cast<int>(lines.size()) + (first_line_wraps ? 1 : 0);
     return std::max(0, c.start_row + line_feeds - (c.rows - 1));
 }
@@ -36,11 +37,12 @@ int expected_scrolls(const behaviours::Case& c)
 // The attribute a cell must have afterwards, where it is bound: the rows
 // that scrolled in and the text the program wrote take the start
 // attribute, what it never touched keeps the background.
-std::optional<std::uint8_t> expected_attribute(const DosCase& c, const behaviours::Screen& screen, int scrolls,
-                                               int row, int column)
+std::optional<std::uint8_t> expected_attribute(const DosCase& c, const behaviours::Screen& screen,
+                                               int scrolls, int row, int column)
 {
     const behaviours::Case& b = c.behaviour;
-    const std::uint8_t text = is_text_mode(c.video.mode) ? c.start_attribute & 0x7F : background_attribute;
+    const std::uint8_t text =
+        is_text_mode(c.video.mode) ? c.start_attribute & 0x7F : background_attribute;
     if (row >= b.rows - scrolls)
         return text;
     const int first_written = b.start_row - scrolls;
@@ -77,10 +79,12 @@ TEST_P(LptwatchCom, PlaysTheCase)
 
     EXPECT_EQ(pc.faults, std::vector<std::string>{});
     ASSERT_EQ(pc.exit_code, b.exit_status);
-    EXPECT_EQ(pc.port_reads, b.ending == Ending::key_at_start ? 1 : b.lines) << "one port read per line";
+    EXPECT_EQ(pc.port_reads, b.ending == Ending::key_at_start ? 1 : b.lines)
+        << "one port read per line";
     EXPECT_EQ(pc.port_writes, 0);
     EXPECT_EQ(pc.dos_output, std::vector<std::string>{}) << "nothing may go through DOS";
-    EXPECT_EQ(pc.vector_table(), played.vector_table_before) << "the vector table must be as it was found";
+    EXPECT_EQ(pc.vector_table(), played.vector_table_before)
+        << "the vector table must be as it was found";
 
     const behaviours::Screen expected = behaviours::expected_screen(b);
     EXPECT_EQ(pc.video_mode(), is_text_mode(c.video.mode) ? c.video.mode : 3);
@@ -94,7 +98,8 @@ TEST_P(LptwatchCom, PlaysTheCase)
     for (int row = 0; row < b.rows; ++row)
         for (int column = 0; column < b.columns; ++column)
             if (const auto attribute = expected_attribute(c, expected, pc.scrolls, row, column)) {
-                ASSERT_EQ(+pc.cell(row, column).attribute, +*attribute) << "at row " << row << ", column " << column;
+                ASSERT_EQ(+pc.cell(row, column).attribute, +*attribute)
+                    << "at row " << row << ", column " << column;
             }
 
     for (int page = 0; is_text_mode(c.video.mode) && page < page_count(c.video); ++page) {
@@ -110,9 +115,11 @@ TEST_P(LptwatchCom, PlaysTheCase)
     }
 
     if (b.ending == Ending::break_key)
-        EXPECT_EQ(pc.keyboard_buffer(), std::vector<std::uint16_t>{}) << "Ctrl-Break empties the buffer";
+        EXPECT_EQ(pc.keyboard_buffer(), std::vector<std::uint16_t>{})
+            << "Ctrl-Break empties the buffer";
     else
-        EXPECT_EQ(pc.keyboard_buffer(), std::vector<std::uint16_t>{key_word(b.key)}) << "the key stays unread";
+        EXPECT_EQ(pc.keyboard_buffer(), std::vector<std::uint16_t>{key_word(b.key)})
+            << "the key stays unread";
 }
 
 std::string name_of(const testing::TestParamInfo<DosCase>& info)
@@ -133,15 +140,18 @@ TEST_P(OlderProcessor, SaysSoThroughDosAndEndsWithOne)
 
     EXPECT_EQ(pc.faults, std::vector<std::string>{});
     EXPECT_EQ(pc.exit_code, 1);
-    EXPECT_EQ(pc.dos_output, std::vector<std::string>{"LPTWATCH needs an 80386 or later processor.\r\n"});
+    EXPECT_EQ(pc.dos_output,
+              std::vector<std::string>{"LPTWATCH needs an 80386 or later processor.\r\n"});
     EXPECT_EQ(pc.port_reads, 0);
     EXPECT_EQ(pc.vector_table(), played.vector_table_before);
     EXPECT_EQ(pc.cell(0, 0).attribute, c.start_attribute) << "the screen is left alone";
 }
 
-INSTANTIATE_TEST_SUITE_P(Processors, OlderProcessor, testing::Values(Processor::i8086, Processor::i80286),
+INSTANTIATE_TEST_SUITE_P(Processors, OlderProcessor,
+                         testing::Values(Processor::i8086, Processor::i80286),
                          [](const testing::TestParamInfo<Processor>& processor) {
-                             return processor.param == Processor::i8086 ? std::string("i8086") : std::string("i80286");
+                             return processor.param == Processor::i8086 ? std::string("i8086")
+                                                                        : std::string("i80286");
                          });
 
 }  // namespace

@@ -55,23 +55,28 @@ Pc::Pc(const VideoSetup& video, Processor processor) : processor_(processor)
     set_byte(bios_data + 0x49, video.mode);
     set_word(bios_data + 0x4A, static_cast<std::uint16_t>(video.columns));
     set_word(bios_data + 0x4C, static_cast<std::uint16_t>(page_size(video.columns, video.rows)));
-    set_word(bios_data + 0x4E, static_cast<std::uint16_t>(video.page * page_size(video.columns, video.rows)));
+    set_word(bios_data + 0x4E,
+             static_cast<std::uint16_t>(video.page * page_size(video.columns, video.rows)));
     set_byte(bios_data + 0x62, video.page);
-    set_byte(bios_data + 0x84, video.bios_keeps_rows ? static_cast<std::uint8_t>(video.rows - 1) : 0);
+    set_byte(bios_data + 0x84,
+             video.bios_keeps_rows ? static_cast<std::uint8_t>(video.rows - 1) : 0);
     set_word(bios_data + 0x1A, 0x1E);
     set_word(bios_data + 0x1C, 0x1E);
     set_word(bios_data + 0x80, 0x1E);
     set_word(bios_data + 0x82, 0x3E);
 
     uc_hook hook;
-    check(uc_hook_add(engine_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Pc::on_block), this, 1, 0),
+    check(uc_hook_add(engine_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Pc::on_block), this,
+                      1, 0),
           "hooking the blocks");
-    check(uc_hook_add(engine_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Pc::on_interrupt), this, 1, 0),
+    check(uc_hook_add(engine_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Pc::on_interrupt),
+                      this, 1, 0),
           "hooking the interrupts");
-    check(uc_hook_add(engine_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&Pc::on_in), this, 1, 0, UC_X86_INS_IN),
+    check(uc_hook_add(engine_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&Pc::on_in), this, 1, 0,
+                      UC_X86_INS_IN),
           "hooking IN");
-    check(uc_hook_add(engine_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&Pc::on_out), this, 1, 0,
-                      UC_X86_INS_OUT),
+    check(uc_hook_add(engine_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&Pc::on_out), this, 1,
+                      0, UC_X86_INS_OUT),
           "hooking OUT");
 }
 
@@ -84,7 +89,8 @@ void Pc::fill_page(std::uint8_t page, Cell cell)
 {
     for (int row = 0; row < rows(); ++row)
         for (int column = 0; column < columns(); ++column) {
-            const std::uint32_t at = page_base(page) + static_cast<std::uint32_t>((row * columns() + column) * 2);
+            const std::uint32_t at =
+                page_base(page) + static_cast<std::uint32_t>((row * columns() + column) * 2);
             set_byte(at, static_cast<std::uint8_t>(cell.character));
             set_byte(at + 1, cell.attribute);
         }
@@ -92,7 +98,8 @@ void Pc::fill_page(std::uint8_t page, Cell cell)
 
 void Pc::put_cell(int row, int column, Cell cell)
 {
-    const std::uint32_t at = page_base(active_page()) + static_cast<std::uint32_t>((row * columns() + column) * 2);
+    const std::uint32_t at =
+        page_base(active_page()) + static_cast<std::uint32_t>((row * columns() + column) * 2);
     set_byte(at, static_cast<std::uint8_t>(cell.character));
     set_byte(at + 1, cell.attribute);
 }
@@ -105,8 +112,9 @@ void Pc::place_cursor(int row, int column)
 void Pc::type_key(std::uint16_t key)
 {
     const std::uint16_t tail = word(bios_data + 0x1C);
-    const std::uint16_t next = tail + 2 == word(bios_data + 0x82) ? word(bios_data + 0x80)
-                                                                   : static_cast<std::uint16_t>(tail + 2);
+    const std::uint16_t next = tail + 2 == word(bios_data + 0x82)
+                                   ? word(bios_data + 0x80)
+                                   : static_cast<std::uint16_t>(tail + 2);
     if (next == word(bios_data + 0x1A)) {
         fault("the keyboard buffer is full");
         return;
@@ -130,11 +138,14 @@ void Pc::script_port(std::vector<std::uint8_t> values)
     port_values_ = std::move(values);
 }
 
-void Pc::run(const std::vector<std::uint8_t>& image, std::uint64_t instruction_limit, double seconds)
+void Pc::run(const std::vector<std::uint8_t>& image, std::uint64_t instruction_limit,
+             double seconds)
 {
     instruction_limit_ = instruction_limit;
-    check(uc_mem_write(engine_, linear(program_segment, com_origin), image.data(), image.size()), "loading");
-    set_byte(linear(program_segment, 0), 0xCD);  // INT 20h at the start of the PSP, as DOS leaves it
+    check(uc_mem_write(engine_, linear(program_segment, com_origin), image.data(), image.size()),
+          "loading");
+    set_byte(linear(program_segment, 0),
+             0xCD);  // INT 20h at the start of the PSP, as DOS leaves it
     set_byte(linear(program_segment, 1), 0x20);
     set_word(linear(program_segment, 0xFFFE), 0);
     for (const int segment : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS})
@@ -147,7 +158,8 @@ void Pc::run(const std::vector<std::uint8_t>& image, std::uint64_t instruction_l
     if (processor_ != Processor::i386) {
         uc_hook hook;
         check(uc_hook_add(engine_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Pc::on_code), this,
-                          linear(program_segment, com_origin), linear(program_segment, com_origin) + image.size()),
+                          linear(program_segment, com_origin),
+                          linear(program_segment, com_origin) + image.size()),
               "hooking the code");
     }
 
@@ -165,7 +177,8 @@ void Pc::run(const std::vector<std::uint8_t>& image, std::uint64_t instruction_l
             break;
         stop_for_break_ = false;
         enter_break_handler();
-        begin = linear(static_cast<std::uint16_t>(reg(UC_X86_REG_CS)), static_cast<std::uint16_t>(reg(UC_X86_REG_IP)));
+        begin = linear(static_cast<std::uint16_t>(reg(UC_X86_REG_CS)),
+                       static_cast<std::uint16_t>(reg(UC_X86_REG_IP)));
     }
     if (exit_code < 0 && faults.empty())
         fault("the program did not end within the time allowed");
@@ -197,7 +210,8 @@ void Pc::check_back_from_break_handler()
 {
     break_frame_open_ = false;
     const Registers now = registers();
-    if (!std::equal(std::begin(now.general), std::end(now.general), std::begin(at_break_.general)) ||
+    if (!std::equal(std::begin(now.general), std::end(now.general),
+                    std::begin(at_break_.general)) ||
         now.es != at_break_.es || now.ss != at_break_.ss || now.sp != at_break_.sp)
         fault("the Ctrl-Break handler did not keep the registers it found");
     if (reg(UC_X86_REG_DS) != 0x0040)
@@ -246,7 +260,8 @@ void Pc::on_block(uc_engine* engine, std::uint64_t address, std::uint32_t /*size
         }
         pc.instructions += size->second;
         if (pc.instructions > pc.instruction_limit_)
-            pc.fault("the program ran past " + std::to_string(pc.instruction_limit_) + " instructions");
+            pc.fault("the program ran past " + std::to_string(pc.instruction_limit_) +
+                     " instructions");
     } catch (const std::exception& error) {
         pc.fault(error.what());
     }
@@ -255,7 +270,8 @@ void Pc::on_block(uc_engine* engine, std::uint64_t address, std::uint32_t /*size
 void Pc::on_code(uc_engine* /*engine*/, std::uint64_t address, std::uint32_t /*size*/, void* user)
 {
     auto& pc = *static_cast<Pc*>(user);
-    if (pc.previous_instruction_ != ~0ULL && pc.byte(static_cast<std::uint32_t>(pc.previous_instruction_)) == 0x9C) {
+    if (pc.previous_instruction_ != ~0ULL &&
+        pc.byte(static_cast<std::uint32_t>(pc.previous_instruction_)) == 0x9C) {
         const std::uint32_t top = linear(static_cast<std::uint16_t>(pc.reg(UC_X86_REG_SS)),
                                          static_cast<std::uint16_t>(pc.reg(UC_X86_REG_SP)));
         const std::uint16_t flags = pc.word(top);
@@ -270,7 +286,9 @@ void Pc::on_interrupt(uc_engine* /*engine*/, std::uint32_t number, void* user)
     try {
         if (pc.word(number * 4 + 2) != bios_segment) {
             char text[80];
-            (void)std::snprintf(text, sizeof text, "INT %02Xh was issued while its vector leads into the program", number);
+            (void)std::snprintf(text, sizeof text,
+                                "INT %02Xh was issued while its vector leads into the program",
+                                number);
             pc.fault(text);
             return;
         }
@@ -299,7 +317,8 @@ std::uint32_t Pc::on_in(uc_engine* /*engine*/, std::uint32_t port, int /*size*/,
     }
 }
 
-void Pc::on_out(uc_engine* /*engine*/, std::uint32_t port, int /*size*/, std::uint32_t value, void* user)
+void Pc::on_out(uc_engine* /*engine*/, std::uint32_t port, int /*size*/, std::uint32_t value,
+                void* user)
 {
     auto& pc = *static_cast<Pc*>(user);
     ++pc.port_writes;
@@ -313,7 +332,8 @@ Cell Pc::cell(int row, int column) const
 
 Cell Pc::cell_of_page(std::uint8_t page, int row, int column) const
 {
-    const std::uint32_t at = page_base(page) + static_cast<std::uint32_t>((row * columns() + column) * 2);
+    const std::uint32_t at =
+        page_base(page) + static_cast<std::uint32_t>((row * columns() + column) * 2);
     return {static_cast<char>(byte(at)), byte(at + 1)};
 }
 
@@ -352,7 +372,8 @@ std::vector<std::uint16_t> Pc::keyboard_buffer() const
 {
     std::vector<std::uint16_t> keys;
     for (std::uint16_t at = word(bios_data + 0x1A); at != word(bios_data + 0x1C);
-         at = at + 2 == word(bios_data + 0x82) ? word(bios_data + 0x80) : static_cast<std::uint16_t>(at + 2))
+         at = at + 2 == word(bios_data + 0x82) ? word(bios_data + 0x80)
+                                               : static_cast<std::uint16_t>(at + 2))
         keys.push_back(word(bios_data + at));
     return keys;
 }

@@ -52,12 +52,13 @@ public:
 
     // Runs the .COM image until it ends through DOS, or at most
     // `instruction_limit` instructions or `seconds` of host time.
-    void run(const std::vector<std::uint8_t>& image, std::uint64_t instruction_limit, double seconds);
+    void run(const std::vector<std::uint8_t>& image, std::uint64_t instruction_limit,
+             double seconds);
 
     // What the run did.
-    int exit_code = -1;                        // -1: it did not end through DOS
-    std::vector<std::string> faults;           // everything a PC or DOS would not have liked
-    std::vector<std::string> dos_output;       // text written through DOS
+    int exit_code = -1;                   // -1: it did not end through DOS
+    std::vector<std::string> faults;      // everything a PC or DOS would not have liked
+    std::vector<std::string> dos_output;  // text written through DOS
     std::vector<std::uint64_t> instructions_at_port_read;  // the instruction count at each read
     std::uint64_t instructions = 0;
     int port_reads = 0;
@@ -66,7 +67,7 @@ public:
     int scrolls = 0;
 
     // The machine after it.
-    Cell cell(int row, int column) const;   // of the active page
+    Cell cell(int row, int column) const;  // of the active page
     Cell cell_of_page(std::uint8_t page, int row, int column) const;
     int cursor_row() const;
     int cursor_column() const;
@@ -113,7 +114,8 @@ private:
     static void on_code(uc_engine* engine, std::uint64_t address, std::uint32_t size, void* user);
     static void on_interrupt(uc_engine* engine, std::uint32_t number, void* user);
     static std::uint32_t on_in(uc_engine* engine, std::uint32_t port, int size, void* user);
-    static void on_out(uc_engine* engine, std::uint32_t port, int size, std::uint32_t value, void* user);
+    static void on_out(uc_engine* engine, std::uint32_t port, int size, std::uint32_t value,
+                       void* user);
 
     // The firmware and DOS services, in firmware.cpp.
     void serve(std::uint32_t number);

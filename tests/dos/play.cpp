@@ -42,11 +42,12 @@ void lay_out_screen(Pc& pc, const DosCase& c)
         return;
     }
     for (int page = 0; page < page_count(c.video); ++page)
-        pc.fill_page(static_cast<std::uint8_t>(page), page == c.video.page ? Cell{' ', background_attribute}
-                                                                           : other_page_marker);
+        pc.fill_page(static_cast<std::uint8_t>(page),
+                     page == c.video.page ? Cell{' ', background_attribute} : other_page_marker);
     if (b.start_row > 0)
         for (std::size_t i = 0; i < behaviours::earlier_output.size(); ++i)
-            pc.put_cell(b.start_row - 1, static_cast<int>(i), {behaviours::earlier_output[i], background_attribute});
+            pc.put_cell(b.start_row - 1, static_cast<int>(i),
+                        {behaviours::earlier_output[i], background_attribute});
     pc.put_cell(b.start_row, b.start_column, {' ', c.start_attribute});
     pc.place_cursor(b.start_row, b.start_column);
 }
@@ -56,9 +57,7 @@ void arrange_ending(Pc& pc, const DosCase& c)
     const behaviours::Case& b = c.behaviour;
     Pc* const machine = &pc;
     switch (b.ending) {
-    case Ending::key_at_start:
-        pc.type_key(key_word(b.key));
-        break;
+    case Ending::key_at_start: pc.type_key(key_word(b.key)); break;
     case Ending::key:
         pc.on_port_read = [machine, b](int read) {
             if (read == b.lines)

@@ -51,7 +51,8 @@ TEST_P(Behaviour, ScreenStatusAndInputAsAPersonSeesThem)
     ScreenSession session(launch);
 
     if (c.start_row > 0)
-        session.screen().feed(cursor_to(c.start_row - 1, 0) + std::string(behaviours::earlier_output));
+        session.screen().feed(cursor_to(c.start_row - 1, 0) +
+                              std::string(behaviours::earlier_output));
     session.screen().feed(cursor_to(c.start_row, c.start_column));
     const termios before = session.modes();
     if (c.ending == Ending::key_at_start)

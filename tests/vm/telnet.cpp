@@ -45,9 +45,7 @@ std::string Decoder::decode(std::string_view received)
                 state_ = takes_option(byte) ? State::option : State::data;
             }
             break;
-        case State::option:
-            state_ = State::data;
-            break;
+        case State::option: state_ = State::data; break;
         }
     }
     return data;

@@ -9,7 +9,10 @@ using namespace std::string_literals;
 
 TEST(TelnetFraming, DoublesTheCommandByteInData)
 {
-    EXPECT_EQ(telnet::escape("a\xff" "b\xff\xff"s), "a\xff\xff" "b\xff\xff\xff\xff"s);
+    EXPECT_EQ(telnet::escape("a\xff"
+                             "b\xff\xff"s),
+              "a\xff\xff"
+              "b\xff\xff\xff\xff"s);
     EXPECT_EQ(telnet::escape("\x03plain"s), "\x03plain"s);
 }
 
@@ -19,7 +22,11 @@ TEST(TelnetFraming, DropsNegotiationAndCommandsKeepsData)
     // What QEMU sends on connecting: WILL ECHO, WILL SGA, WILL BINARY, DO BINARY.
     EXPECT_EQ(decoder.decode("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00PORT #378:10\r\n"s),
               "PORT #378:10\r\n");
-    EXPECT_EQ(decoder.decode("a\xff\xff" "b\xff\xf3" "c"s), "a\xff" "bc"s);
+    EXPECT_EQ(decoder.decode("a\xff\xff"
+                             "b\xff\xf3"
+                             "c"s),
+              "a\xff"
+              "bc"s);
 }
 
 TEST(TelnetFraming, KeepsItsPlaceAcrossPieces)

@@ -45,20 +45,23 @@ bool on_path(const std::string& program)
 
 }  // namespace
 
-TestMachine::TestMachine(const std::filesystem::path& kernel, const std::filesystem::path& initramfs,
-                         std::chrono::seconds lifetime, TerminalSink terminal_sink)
+TestMachine::TestMachine(const std::filesystem::path& kernel,
+                         const std::filesystem::path& initramfs, std::chrono::seconds lifetime,
+                         TerminalSink terminal_sink)
     : terminal_sink_(std::move(terminal_sink))
 {
     for (const auto& needed : {kernel, initramfs})
         if (!std::filesystem::exists(needed))
-            throw std::runtime_error("the test machine needs " + needed.string() + ", which is missing");
+            throw std::runtime_error("the test machine needs " + needed.string() +
+                                     ", which is missing");
     if (!on_path("qemu-system-x86_64"))
         throw std::runtime_error(
             "qemu-system-x86_64 is not installed: run scripts/install-packages.sh vm as root");
 
     std::string folder = (std::filesystem::temp_directory_path() / "lptwatch-vm.XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr)
-        throw std::runtime_error("cannot make a folder for the machine's sockets: " + std::string(std::strerror(errno)));
+        throw std::runtime_error("cannot make a folder for the machine's sockets: " +
+                                 std::string(std::strerror(errno)));
     folder_ = folder;
 
     start_qemu(kernel, initramfs, lifetime);
@@ -85,27 +88,55 @@ TestMachine::~TestMachine()
     std::filesystem::remove_all(folder_, ignored);
 }
 
-void TestMachine::start_qemu(const std::filesystem::path& kernel, const std::filesystem::path& initramfs,
-                             std::chrono::seconds lifetime)
+void TestMachine::start_qemu(const std::filesystem::path& kernel,
+                             const std::filesystem::path& initramfs, std::chrono::seconds lifetime)
 {
     const std::string sockets = folder_.string();
     // The serial lines are given with their addresses, so that each has an
     // interrupt of its own: ttyS0 the kernel's console (a log), ttyS1 the
     // terminal, ttyS2 the agent's control line.
     const std::vector<std::string> arguments = {
-        "timeout", "--foreground", "--kill-after=5", std::to_string(lifetime.count()),
-        "qemu-system-x86_64", "-accel", "tcg", "-machine", "pc", "-m", "256", "-smp", "1",
-        "-nodefaults", "-display", "none", "-no-reboot",
-        "-kernel", kernel.string(), "-initrd", initramfs.string(),
-        "-append", "console=ttyS0 quiet panic=-1",
-        "-chardev", "file,id=console,path=" + sockets + "/console.log",
-        "-device", "isa-serial,chardev=console,iobase=0x3f8,irq=4",
-        "-chardev", "socket,id=terminal,path=" + sockets + "/terminal,server=on,wait=on,telnet=on",
-        "-device", "isa-serial,chardev=terminal,iobase=0x2f8,irq=3",
-        "-chardev", "socket,id=control,path=" + sockets + "/control,server=on,wait=on",
-        "-device", "isa-serial,chardev=control,iobase=0x3e8,irq=5",
-        "-chardev", "null,id=printer", "-device", "isa-parallel,chardev=printer,iobase=0x378,irq=7",
-        "-qmp", "unix:" + sockets + "/monitor,server=on,wait=off",
+        "timeout",
+        "--foreground",
+        "--kill-after=5",
+        std::to_string(lifetime.count()),
+        "qemu-system-x86_64",
+        "-accel",
+        "tcg",
+        "-machine",
+        "pc",
+        "-m",
+        "256",
+        "-smp",
+        "1",
+        "-nodefaults",
+        "-display",
+        "none",
+        "-no-reboot",
+        "-kernel",
+        kernel.string(),
+        "-initrd",
+        initramfs.string(),
+        "-append",
+        "console=ttyS0 quiet panic=-1",
+        "-chardev",
+        "file,id=console,path=" + sockets + "/console.log",
+        "-device",
+        "isa-serial,chardev=console,iobase=0x3f8,irq=4",
+        "-chardev",
+        "socket,id=terminal,path=" + sockets + "/terminal,server=on,wait=on,telnet=on",
+        "-device",
+        "isa-serial,chardev=terminal,iobase=0x2f8,irq=3",
+        "-chardev",
+        "socket,id=control,path=" + sockets + "/control,server=on,wait=on",
+        "-device",
+        "isa-serial,chardev=control,iobase=0x3e8,irq=5",
+        "-chardev",
+        "null,id=printer",
+        "-device",
+        "isa-parallel,chardev=printer,iobase=0x378,irq=7",
+        "-qmp",
+        "unix:" + sockets + "/monitor,server=on,wait=off",
     };
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
@@ -248,7 +279,8 @@ void TestMachine::wait_until(const std::function<bool()>& done, std::chrono::mil
     }
 }
 
-void TestMachine::wait_for_quiet_terminal(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout)
+void TestMachine::wait_for_quiet_terminal(std::chrono::milliseconds quiet,
+                                          std::chrono::milliseconds timeout)
 {
     last_terminal_output_ = Clock::now();
     wait_until([&] { return Clock::now() - last_terminal_output_ >= quiet; }, timeout,
@@ -318,6 +350,7 @@ int TestMachine::power_off(std::chrono::milliseconds timeout)
 
 void TestMachine::lost(const std::string& what)
 {
-    throw std::runtime_error("test machine: " + what + "\n--- QEMU:\n" + tail_of(folder_ / "qemu.log") +
-                             "\n--- guest console:\n" + tail_of(folder_ / "console.log"));
+    throw std::runtime_error("test machine: " + what + "\n--- QEMU:\n" +
+                             tail_of(folder_ / "qemu.log") + "\n--- guest console:\n" +
+                             tail_of(folder_ / "console.log"));
 }

@@ -48,7 +48,8 @@ public:
                     std::string_view what);
 
     // Reads until the terminal has been quiet for `quiet`.
-    void wait_for_quiet_terminal(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout);
+    void wait_for_quiet_terminal(std::chrono::milliseconds quiet,
+                                 std::chrono::milliseconds timeout);
 
     // Asks the agent to end and waits for the guest to power itself off;
     // the QEMU exit status.

@@ -93,8 +93,8 @@ int main(int argc, char** argv)
         const Measured dev_port = measure("lptwatch-dev-port", "lptwatch, ioperm refused");
         std::printf("\nread and write system calls per line (the FIONREAD ioctl, one per line,\n"
                     "is not among the kernel's counts), start-up included:\n");
-        for (const auto& [route, run] : {std::pair{"ioperm and inb", &lptwatch},
-                                         std::pair{"/dev/port", &dev_port}}) {
+        for (const auto& [route, run] :
+             {std::pair{"ioperm and inb", &lptwatch}, std::pair{"/dev/port", &dev_port}}) {
             const long reads = counted(run->report, "syscr");
             const long writes = counted(run->report, "syscw");
             if (run->lines == 0 || reads < 0 || writes < 0) {

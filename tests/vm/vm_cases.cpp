@@ -63,15 +63,45 @@ struct VmCase {
 const std::vector<VmCase>& cases()
 {
     static const std::vector<VmCase> all = {
-        {"root reads 0, 10 and 255 as the latch changes", Runner::root, {0, 10, 255}, Ending::key, 'x', 0, false},
+        {"root reads 0, 10 and 255 as the latch changes",
+         Runner::root,
+         {0, 10, 255},
+         Ending::key,
+         'x',
+         0,
+         false},
         {"Ctrl-C is an ordinary key", Runner::root, {7}, Ending::key, '\x03', 0, false},
         {"a key waiting at start", Runner::root, {0x55}, Ending::key_at_start, 'q', 0, false},
         {"the break key", Runner::root, {33}, Ending::break_key, 0, 255, false},
-        {"the break key throws away a key behind it", Runner::root, {133}, Ending::break_with_key_behind, 'k', 255, false},
+        {"the break key throws away a key behind it",
+         Runner::root,
+         {133},
+         Ending::break_with_key_behind,
+         'k',
+         255,
+         false},
         {"a normal user is refused", Runner::user, {0x5a}, Ending::refused, 0, 1, false},
-        {"a normal user with cap_sys_rawio", Runner::user_with_capability, {200, 1}, Ending::key, 'c', 0, false},
-        {"a normal user with set-user-ID root", Runner::user_set_user_id, {201, 2}, Ending::key, 's', 0, false},
-        {"/dev/port when ioperm is refused", Runner::root_without_ioperm, {0, 10, 255}, Ending::key, 'p', 0, true},
+        {"a normal user with cap_sys_rawio",
+         Runner::user_with_capability,
+         {200, 1},
+         Ending::key,
+         'c',
+         0,
+         false},
+        {"a normal user with set-user-ID root",
+         Runner::user_set_user_id,
+         {201, 2},
+         Ending::key,
+         's',
+         0,
+         false},
+        {"/dev/port when ioperm is refused",
+         Runner::root_without_ioperm,
+         {0, 10, 255},
+         Ending::key,
+         'p',
+         0,
+         true},
     };
     return all;
 }
@@ -92,7 +122,7 @@ std::string hex(char byte)
 // The position of each row's value in `values`; nullopt for a row that is
 // not exactly the line of one of them.
 std::vector<std::optional<std::size_t>> value_positions(const std::vector<std::string>& rows,
-                                                         const std::vector<std::uint8_t>& values)
+                                                        const std::vector<std::uint8_t>& values)
 {
     std::vector<std::optional<std::size_t>> positions;
     for (const std::string& row : rows) {
@@ -111,8 +141,9 @@ public:
     {
         try {
             screen = std::make_unique<TerminalScreen>(25, 80);
-            machine = std::make_unique<TestMachine>(kernel_file, initramfs_file, 600s,
-                                                    [](std::string_view bytes) { screen->feed(bytes); });
+            machine =
+                std::make_unique<TestMachine>(kernel_file, initramfs_file, 600s,
+                                              [](std::string_view bytes) { screen->feed(bytes); });
         } catch (const std::exception& error) {
             boot_failure = error.what();
         }
@@ -123,7 +154,8 @@ public:
         if (machine == nullptr)
             return;
         try {
-            EXPECT_EQ(machine->power_off(60s), 0) << "QEMU's exit status after the guest's power-off";
+            EXPECT_EQ(machine->power_off(60s), 0)
+                << "QEMU's exit status after the guest's power-off";
         } catch (const std::exception& error) {
             ADD_FAILURE() << error.what();
         }
@@ -194,10 +226,13 @@ void VmCases::play_on_machine(const VmCase& c)
         const RunningSnapshot running = parse_snapshot(machine->report("snapshot", 10s));
         const bool as_user = c.runner != Runner::root && c.runner != Runner::root_without_ioperm;
         const std::string identity = as_user ? "1000 1000 1000 1000" : "0 0 0 0";
-        EXPECT_EQ(running.status.at("Uid"), identity) << "real, effective, saved and file-system user";
-        EXPECT_EQ(running.status.at("Gid"), identity) << "real, effective, saved and file-system group";
+        EXPECT_EQ(running.status.at("Uid"), identity)
+            << "real, effective, saved and file-system user";
+        EXPECT_EQ(running.status.at("Gid"), identity)
+            << "real, effective, saved and file-system group";
         for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"})
-            EXPECT_EQ(running.status.at(set), "0000000000000000") << set << " still holds a capability";
+            EXPECT_EQ(running.status.at(set), "0000000000000000")
+                << set << " still holds a capability";
         EXPECT_EQ(running.holds_dev_port, c.reads_dev_port) << "holds /dev/port open";
         expect_monitor_mode(running.modes);
     }
@@ -205,9 +240,7 @@ void VmCases::play_on_machine(const VmCase& c)
     switch (c.ending) {
     case Ending::key: machine->type(std::string(1, c.key)); break;
     case Ending::break_key: machine->send_break(); break;
-    case Ending::break_with_key_behind:
-        machine->type(std::string(1, c.key), true);
-        break;
+    case Ending::break_with_key_behind: machine->type(std::string(1, c.key), true); break;
     case Ending::key_at_start:
     case Ending::refused: break;
     }
@@ -218,17 +251,19 @@ void VmCases::play_on_machine(const VmCase& c)
     EXPECT_TRUE(outcome.modes_unchanged) << "the terminal's modes differ after the run";
     const bool key_stays = c.ending == Ending::key || c.ending == Ending::key_at_start;
     EXPECT_EQ(outcome.left_waiting, key_stays ? hex(c.key) : "") << "what the next reader got";
-    EXPECT_EQ(machine->port(), c.values.back()) << "the latch after the run: lptwatch never writes it";
+    EXPECT_EQ(machine->port(), c.values.back())
+        << "the latch after the run: lptwatch never writes it";
 
     const std::vector<std::string> rows = screen->history();
     switch (c.ending) {
     case Ending::refused:
         EXPECT_TRUE(rows.empty()) << "the terminal was written on: " << rows.front();
         EXPECT_EQ(screen->cursor_row() + screen->cursor_column(), 0);
-        EXPECT_EQ(outcome.error_output,
-                  "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
-                  "Permission denied): run lptwatch as root, or grant the binary the capability with "
-                  "'setcap cap_sys_rawio+ep'");
+        EXPECT_EQ(
+            outcome.error_output,
+            "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
+            "Permission denied): run lptwatch as root, or grant the binary the capability with "
+            "'setcap cap_sys_rawio+ep'");
         return;
     case Ending::key_at_start:
         EXPECT_EQ(rows, std::vector<std::string>{c.key + line_for(c.values.front())});
@@ -247,7 +282,8 @@ void VmCases::play_on_machine(const VmCase& c)
         ASSERT_FALSE(positions.empty());
         EXPECT_EQ(std::count(positions.begin(), positions.end(), std::nullopt), 0)
             << "a row is not a whole line of one of the port's values";
-        EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << "a value came back after it changed";
+        EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()))
+            << "a value came back after it changed";
         EXPECT_EQ(positions.front(), 0U) << "the first line is not the first value";
         EXPECT_EQ(positions.back(), c.values.size() - 1) << "the last line is not the last value";
         break;
@@ -266,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(OnTheTestMachine, VmCases, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<VmCase>& param) {
                              std::string name;
                              for (const char* p = param.param.name; *p != '\0'; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
+                                 name +=
+                                     std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
                              return name;
                          });
 

@@ -37,7 +37,10 @@ inline Cursor cursor(std::uint8_t page)
     std::uint16_t ax = 0x0300;
     std::uint16_t cx;
     std::uint16_t dx;
-    asm volatile("int $0x10" : "+a"(ax), "=c"(cx), "=d"(dx) : "b"(static_cast<std::uint16_t>(page << 8)) : "cc");
+    asm volatile("int $0x10"
+                 : "+a"(ax), "=c"(cx), "=d"(dx)
+                 : "b"(static_cast<std::uint16_t>(page << 8))
+                 : "cc");
     return {static_cast<std::uint8_t>(dx >> 8), static_cast<std::uint8_t>(dx)};
 }
 
@@ -46,7 +49,10 @@ inline Cursor cursor(std::uint8_t page)
 // and DX: the console keeps them so.
 inline void place_cursor(std::uint16_t page_high, std::uint16_t position)
 {
-    asm volatile("int $0x10" : : "a"(static_cast<std::uint16_t>(0x0200)), "b"(page_high), "d"(position) : "cc");
+    asm volatile("int $0x10"
+                 :
+                 : "a"(static_cast<std::uint16_t>(0x0200)), "b"(page_high), "d"(position)
+                 : "cc");
 }
 
 // The colour attribute of the screen cell under the cursor.
@@ -65,8 +71,8 @@ inline void scroll_up(std::uint16_t attribute_high, std::uint16_t bottom_right)
 {
     asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
                  :
-                 : "a"(static_cast<std::uint16_t>(0x0601)), "b"(attribute_high), "c"(static_cast<std::uint16_t>(0)),
-                   "d"(bottom_right)
+                 : "a"(static_cast<std::uint16_t>(0x0601)), "b"(attribute_high),
+                   "c"(static_cast<std::uint16_t>(0)), "d"(bottom_right)
                  : "cc");
 }
 
@@ -75,7 +81,7 @@ inline bool key_in_buffer()
 {
     bool empty;
     std::uint16_t ax = 0x0100;
-    asm volatile("int $0x16" : "+a"(ax), "=@ccz"(empty) : : );
+    asm volatile("int $0x16" : "+a"(ax), "=@ccz"(empty) : :);
     return !empty;
 }
 

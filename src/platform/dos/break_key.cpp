@@ -37,9 +37,11 @@ void take_over()
 {
     std::uint16_t code_segment;
     asm("movw %%cs, %0" : "=r"(code_segment));
-    const std::uint32_t handler = static_cast<std::uint32_t>(code_segment) << 16 |
-                                  static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(&lptwatch_break_handler));
-    vector_found = far_memory::exchange_double_word(vector_table_segment, break_vector_address, handler);
+    const std::uint32_t handler =
+        static_cast<std::uint32_t>(code_segment) << 16 |
+        static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(&lptwatch_break_handler));
+    vector_found =
+        far_memory::exchange_double_word(vector_table_segment, break_vector_address, handler);
 }
 
 bool take_press()

@@ -42,12 +42,15 @@ void start_up()
     if (last_row == 0)
         last_row = rows_without_record - 1;
     layout.bottom_right = static_cast<std::uint16_t>(last_row << 8 | (video.columns - 1));
-    const std::uint8_t attribute = bios::attribute_at_cursor(video.page) & static_cast<std::uint8_t>(~blink_bit);
+    const std::uint8_t attribute =
+        bios::attribute_at_cursor(video.page) & static_cast<std::uint8_t>(~blink_bit);
     layout.attribute_high = static_cast<std::uint16_t>(attribute << 8);
 
     const bios::Cursor at = bios::cursor(video.page);
-    const std::uint16_t page_start = far_memory::read_word(far_memory::bios_data_segment, page_start_address);
-    cursor = {static_cast<std::uint16_t>(page_start + at.row * layout.row_bytes), at.column, at.row};
+    const std::uint16_t page_start =
+        far_memory::read_word(far_memory::bios_data_segment, page_start_address);
+    cursor = {static_cast<std::uint16_t>(page_start + at.row * layout.row_bytes), at.column,
+              at.row};
 }
 
 }  // namespace screen

@@ -52,7 +52,8 @@ inline void line_feed()
 // Shows the BIOS cursor where the console's stands.
 inline void place_cursor()
 {
-    bios::place_cursor(layout.page_high, static_cast<std::uint16_t>(cursor.row << 8 | cursor.column));
+    bios::place_cursor(layout.page_high,
+                       static_cast<std::uint16_t>(cursor.row << 8 | cursor.column));
 }
 
 }  // namespace screen

@@ -14,7 +14,7 @@ struct PassedDescriptor {
 
 // The empty braces let designated initializers leave members out unwarned.
 struct Command {
-    std::vector<std::string> arguments{};  // the program first, found on PATH when bare
+    std::vector<std::string> arguments{};          // the program first, found on PATH when bare
     std::vector<std::string> added_environment{};  // "NAME=value", over this process's environment
     // Descriptors to give the program instead of the terminal (-1: the terminal).
     int standard_input = -1;

@@ -62,16 +62,12 @@ std::string read_available(int descriptor)
 std::string describe(StartFailure::Step step)
 {
     switch (step) {
-    case StartFailure::Step::open_terminal:
-        return "cannot open the terminal";
+    case StartFailure::Step::open_terminal: return "cannot open the terminal";
     case StartFailure::Step::take_terminal:
         return "cannot make the terminal the session's controlling terminal";
-    case StartFailure::Step::fork:
-        return "cannot fork";
-    case StartFailure::Step::hand_over:
-        return "cannot hand the descriptors over";
-    case StartFailure::Step::execute:
-        return "cannot execute";
+    case StartFailure::Step::fork: return "cannot fork";
+    case StartFailure::Step::hand_over: return "cannot hand the descriptors over";
+    case StartFailure::Step::execute: return "cannot execute";
     }
     return "cannot start";
 }
@@ -86,8 +82,7 @@ std::string milliseconds_text(std::chrono::steady_clock::duration span)
 
 Session::Session(const Terminal& terminal)
     : controlling_terminal_(terminal.controlling_terminal),
-      watched_after_start_(terminal.watched_after_start),
-      buffer_(1 << 16)
+      watched_after_start_(terminal.watched_after_start), buffer_(1 << 16)
 {
     master_.reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!master_.is_open())

@@ -63,7 +63,8 @@ std::string TerminalScreen::row_text(int index) const
 {
     VTermScreen* screen = vterm_obtain_screen(terminal_);
     std::string text(static_cast<std::size_t>(columns_) * 4, '\0');
-    const VTermRect rect = {.start_row = index, .end_row = index + 1, .start_col = 0, .end_col = columns_};
+    const VTermRect rect = {
+        .start_row = index, .end_row = index + 1, .start_col = 0, .end_col = columns_};
     text.resize(vterm_screen_get_text(screen, text.data(), text.size(), rect));
     return without_trailing_blanks(text);
 }
