@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -64,28 +65,56 @@ TestMachine::TestMachine(const std::filesystem::path& kernel,
                                  std::string(std::strerror(errno)));
     folder_ = folder;
 
-    start_qemu(kernel, initramfs, lifetime);
-    // QEMU waits for the terminal and the control line, in that order,
-    // before it starts the machine; the monitor is there from the start.
-    const auto deadline = Clock::now() + 20s;
-    terminal_ = connect(folder_ / "terminal", deadline);
-    control_ = connect(folder_ / "control", deadline);
-    monitor_ = connect(folder_ / "monitor", deadline);
-    monitor("");  // the greeting and the capabilities handshake
-    report("ready", 60s);
+    // A constructor that throws runs no destructor: what it has made so far
+    // is released here.
+    try {
+        start_qemu(kernel, initramfs, lifetime);
+        // QEMU waits for the terminal and the control line, in that order,
+        // before it starts the machine; the monitor is there from the start.
+        const auto deadline = Clock::now() + 20s;
+        terminal_ = connect(folder_ / "terminal", deadline);
+        control_ = connect(folder_ / "control", deadline);
+        monitor_ = connect(folder_ / "monitor", deadline);
+        monitor("");  // the greeting and the capabilities handshake
+        report("ready", 60s);
+    } catch (...) {
+        release();
+        throw;
+    }
 }
 
 TestMachine::~TestMachine()
 {
-    for (const int descriptor : {terminal_, control_, monitor_})
-        if (descriptor >= 0)
-            close(descriptor);
-    if (qemu_ > 0) {
-        kill(qemu_, SIGKILL);
-        waitpid(qemu_, nullptr, 0);
-    }
+    release();
+}
+
+void TestMachine::release()
+{
+    for (int* descriptor : {&terminal_, &control_, &monitor_})
+        if (*descriptor >= 0)
+            close(std::exchange(*descriptor, -1));
+    end_qemu();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
+}
+
+void TestMachine::end_qemu()
+{
+    if (qemu_ <= 0)
+        return;
+    // `timeout` passes SIGTERM on to QEMU, which then ends at once. A
+    // SIGKILL it would not pass on, so whatever is left after the grace is
+    // killed as the process group of its own that `timeout` leads. `timeout`
+    // is waited for without being reaped (WNOWAIT) until then, so that its
+    // pid, the group's number, cannot be taken by another process meanwhile.
+    kill(qemu_, SIGTERM);
+    const auto deadline = Clock::now() + 5s;
+    siginfo_t ended = {};
+    while (waitid(P_PID, static_cast<id_t>(qemu_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           ended.si_pid == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    kill(-qemu_, SIGKILL);
+    waitpid(std::exchange(qemu_, -1), nullptr, 0);
 }
 
 void TestMachine::start_qemu(const std::filesystem::path& kernel,
@@ -146,20 +175,34 @@ void TestMachine::start_qemu(const std::filesystem::path& kernel,
     argv.push_back(nullptr);
     const std::string log = (folder_ / "qemu.log").string();
 
-    qemu_ = fork();
-    if (qemu_ < 0)
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0)
         throw std::runtime_error("cannot start QEMU: " + std::string(std::strerror(errno)));
-    if (qemu_ == 0) {
+    if (child == 0) {
+        // A process group of its own, so that QEMU can be killed with
+        // `timeout` (which --foreground leaves in its parent's group). Out
+        // of the terminal's group, QEMU no longer gets its Ctrl-C: a test
+        // that dies of one, or of anything, has `timeout` sent SIGTERM
+        // instead.
+        setpgid(0, 0);
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+            _exit(127);
         const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int nothing = open("/dev/null", O_RDONLY);
-        if (output >= 0 && nothing >= 0) {
-            dup2(nothing, STDIN_FILENO);
-            dup2(output, STDOUT_FILENO);
-            dup2(output, STDERR_FILENO);
+        if (output >= 0 && nothing >= 0 && dup2(nothing, STDIN_FILENO) >= 0 &&
+            dup2(output, STDOUT_FILENO) >= 0 && dup2(output, STDERR_FILENO) >= 0) {
+            // QEMU gets the copies alone.
+            for (const int stray : {output, nothing})
+                if (stray > STDERR_FILENO)
+                    close(stray);
             execvp(argv[0], argv.data());
         }
         _exit(127);
     }
+    // Also here, so that the group is there before any kill of it.
+    setpgid(child, child);
+    qemu_ = child;
 }
 
 int TestMachine::connect(const std::filesystem::path& socket_path, Clock::time_point deadline)
@@ -176,6 +219,9 @@ int TestMachine::connect(const std::filesystem::path& socket_path, Clock::time_p
             lost("QEMU ended before it opened " + socket_path.filename().string());
         }
         const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (descriptor < 0)
+            lost("cannot make a socket for " + socket_path.filename().string() + ": " +
+                 std::strerror(errno));
         if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
             return descriptor;
         close(descriptor);

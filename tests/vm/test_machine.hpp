@@ -58,6 +58,8 @@ public:
 private:
     void start_qemu(const std::filesystem::path& kernel, const std::filesystem::path& initramfs,
                     std::chrono::seconds lifetime);
+    void release();   // everything the machine holds, QEMU ended for sure
+    void end_qemu();  // and `timeout` around it
     int connect(const std::filesystem::path& socket, Clock::time_point deadline);
     std::string monitor(std::string_view command);
     void read_available(std::chrono::milliseconds wait);
