@@ -4,10 +4,12 @@
 // line on its two routes to the port, as the guest kernel counted them.
 // Prints figures; asserts nothing.
 //   lptwatch_vm_benchmark KERNEL INITRAMFS [SECONDS]
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "test_machine.hpp"
@@ -48,15 +50,26 @@ long counted(const std::string& report, std::string_view name)
     return at == std::string::npos ? -1 : std::stol(report.substr(at + name.size() + 1));
 }
 
+// A SECONDS argument: a whole number above 0 and nothing after it.
+bool whole_seconds(std::string_view text, int& seconds)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value <= 0)
+        return false;
+    seconds = value;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 && argc != 4) {
+    int seconds = 5;
+    if ((argc != 3 && argc != 4) || (argc == 4 && !whole_seconds(argv[3], seconds))) {
         (void)std::fprintf(stderr, "usage: %s KERNEL INITRAMFS [SECONDS]\n", argv[0]);
         return 2;
     }
-    const int seconds = argc == 4 ? std::stoi(argv[3]) : 5;
     LineCounter* counting = nullptr;
     try {
         TestMachine machine(argv[1], argv[2], 300s, [&](std::string_view bytes) {
