@@ -75,12 +75,17 @@ Screen expected_screen(const Case& c)
     return screen;
 }
 
+std::string test_name(const char* name)
+{
+    std::string test;
+    for (const char* p = name; *p != '\0'; ++p)
+        test += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
+    return test;
+}
+
 std::string test_name(const Case& c)
 {
-    std::string name;
-    for (const char* p = c.name; *p != '\0'; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
-    return name;
+    return test_name(c.name);
 }
 
 }  // namespace behaviours

@@ -53,6 +53,7 @@ struct Screen {
 Screen expected_screen(const Case& c);
 
 // A case's name as a test name: letters, digits and underscores.
+std::string test_name(const char* name);
 std::string test_name(const Case& c);
 
 // How GoogleTest shows a case in a failure: by its name.

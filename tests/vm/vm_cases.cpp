@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -300,11 +299,7 @@ TEST_P(VmCases, Plays)
 
 INSTANTIATE_TEST_SUITE_P(OnTheTestMachine, VmCases, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<VmCase>& param) {
-                             std::string name;
-                             for (const char* p = param.param.name; *p != '\0'; ++p)
-                                 name +=
-                                     std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
-                             return name;
+                             return behaviours::test_name(param.param.name);
                          });
 
 }  // namespace
