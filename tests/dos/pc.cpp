@@ -30,12 +30,12 @@ void check(uc_err error, const char* what)
         throw std::runtime_error(std::string(what) + ": " + uc_strerror(error));
 }
 
+}  // namespace
+
 int page_size(int columns, int rows)
 {
     return (columns * rows * 2 + 0x7FF) / 0x800 * 0x800;
 }
-
-}  // namespace
 
 Pc::Pc(const VideoSetup& video, Processor processor) : processor_(processor)
 {

@@ -22,6 +22,10 @@ struct VideoSetup {
     std::uint8_t page = 0;
 };
 
+// The bytes of one text page as the BIOS lays the pages out: two a cell,
+// rounded up to 2 KiB.
+int page_size(int columns, int rows);
+
 // What an older processor does to the FLAGS image that PUSHF stores.
 enum class Processor { i386, i8086, i80286 };
 

@@ -18,8 +18,7 @@ int page_count(const VideoSetup& video)
 {
     if (video.mode == 7)
         return 1;
-    const int page_bytes = (video.columns * video.rows * 2 + 0x7FF) / 0x800 * 0x800;
-    return 0x8000 / page_bytes;
+    return 0x8000 / page_size(video.columns, video.rows);
 }
 
 std::vector<std::uint8_t> load_image(const std::string& path)
