@@ -89,8 +89,7 @@ void Pc::fill_page(std::uint8_t page, Cell cell)
 {
     for (int row = 0; row < rows(); ++row)
         for (int column = 0; column < columns(); ++column) {
-            const std::uint32_t at =
-                page_base(page) + static_cast<std::uint32_t>((row * columns() + column) * 2);
+            const std::uint32_t at = cell_address(page, row, column);
             set_byte(at, static_cast<std::uint8_t>(cell.character));
             set_byte(at + 1, cell.attribute);
         }
@@ -98,8 +97,7 @@ void Pc::fill_page(std::uint8_t page, Cell cell)
 
 void Pc::put_cell(int row, int column, Cell cell)
 {
-    const std::uint32_t at =
-        page_base(active_page()) + static_cast<std::uint32_t>((row * columns() + column) * 2);
+    const std::uint32_t at = cell_address(active_page(), row, column);
     set_byte(at, static_cast<std::uint8_t>(cell.character));
     set_byte(at + 1, cell.attribute);
 }
@@ -332,8 +330,7 @@ Cell Pc::cell(int row, int column) const
 
 Cell Pc::cell_of_page(std::uint8_t page, int row, int column) const
 {
-    const std::uint32_t at =
-        page_base(page) + static_cast<std::uint32_t>((row * columns() + column) * 2);
+    const std::uint32_t at = cell_address(page, row, column);
     return {static_cast<char>(byte(at)), byte(at + 1)};
 }
 
@@ -388,6 +385,11 @@ std::vector<std::uint8_t> Pc::vector_table() const
 std::uint32_t Pc::page_base(std::uint8_t page) const
 {
     return video_base() + page * static_cast<std::uint32_t>(word(bios_data + 0x4C));
+}
+
+std::uint32_t Pc::cell_address(std::uint8_t page, int row, int column) const
+{
+    return page_base(page) + static_cast<std::uint32_t>((row * columns() + column) * 2);
 }
 
 std::uint32_t Pc::video_base() const

@@ -107,6 +107,7 @@ private:
     void set_reg(int id, std::uint32_t value);
     void push(std::uint16_t value);
     std::uint32_t page_base(std::uint8_t page) const;
+    std::uint32_t cell_address(std::uint8_t page, int row, int column) const;
     std::uint32_t video_base() const;
     Registers registers() const;
     void enter_break_handler();
