@@ -53,15 +53,8 @@ Measured measure(const Run& run, const std::vector<std::uint8_t>& image, const c
     const auto span =
         static_cast<double>(at.back() - at[static_cast<std::size_t>(run.first_measured - 1)]);
     Measured measured{span / (run.lines - run.first_measured), {}};
-    for (int row = 0; row < pc.rows(); ++row) {
-        std::string text;
-        for (int column = 0; column < pc.columns(); ++column) {
-            const dos_test::Cell cell = pc.cell(row, column);
-            text += cell.character;
-            text += static_cast<char>(cell.attribute);
-        }
-        measured.screen.push_back(text);
-    }
+    for (int row = 0; row < pc.rows(); ++row)
+        measured.screen.push_back(pc.row_text(row, dos_test::Pc::RowText::with_attributes));
     return measured;
 }
 

@@ -59,9 +59,7 @@ std::vector<std::string> screen_text(const Pc& pc)
 {
     std::vector<std::string> rows;
     for (int row = 0; row < pc.rows(); ++row) {
-        std::string text;
-        for (int column = 0; column < pc.columns(); ++column)
-            text += pc.cell(row, column).character;
+        std::string text = pc.row_text(row);
         text.erase(text.find_last_not_of(' ') + 1);
         rows.push_back(text);
     }

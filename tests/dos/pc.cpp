@@ -334,6 +334,18 @@ Cell Pc::cell_of_page(std::uint8_t page, int row, int column) const
     return {static_cast<char>(byte(at)), byte(at + 1)};
 }
 
+std::string Pc::row_text(int row, RowText kind) const
+{
+    std::string text;
+    for (int column = 0; column < columns(); ++column) {
+        const Cell at = cell(row, column);
+        text += at.character;
+        if (kind == RowText::with_attributes)
+            text += static_cast<char>(at.attribute);
+    }
+    return text;
+}
+
 int Pc::cursor_row() const
 {
     return word(bios_data + 0x50 + 2U * active_page()) >> 8;

@@ -73,6 +73,10 @@ public:
     // The machine after it.
     Cell cell(int row, int column) const;  // of the active page
     Cell cell_of_page(std::uint8_t page, int row, int column) const;
+    // A row of the active page, every column: its characters, or each
+    // character followed by its attribute.
+    enum class RowText { characters, with_attributes };
+    std::string row_text(int row, RowText kind = RowText::characters) const;
     int cursor_row() const;
     int cursor_column() const;
     std::uint8_t video_mode() const;
