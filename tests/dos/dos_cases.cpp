@@ -38,9 +38,9 @@ const std::vector<DosCase>& dos_only_cases()
 {
     static const std::vector<DosCase> table = [] {
         std::vector<DosCase> t;
-        DosCase mode_1 =
-            on_its_screen({"mode 1 with 40 columns", {77}, 25, 40, 23, 0, Ending::key, 4, 'a', 0});
-        t.push_back(mode_1);
+        // The shared 40-column case never reaches the bottom row; this one scrolls.
+        t.push_back(on_its_screen(
+            {"a 40-column screen scrolls", {77}, 25, 40, 23, 0, Ending::key, 4, 'a', 0}));
 
         DosCase mode_7 = on_its_screen(
             {"mode 7 writes to B000h", {5, 6}, 25, 80, 10, 0, Ending::key, 3, 'b', 0});
