@@ -52,10 +52,7 @@ Measured measure(const Run& run, const std::vector<std::uint8_t>& image, const c
     const auto& at = pc.instructions_at_port_read;
     const auto span =
         static_cast<double>(at.back() - at[static_cast<std::size_t>(run.first_measured - 1)]);
-    Measured measured{span / (run.lines - run.first_measured), {}};
-    for (int row = 0; row < pc.rows(); ++row)
-        measured.screen.push_back(pc.row_text(row, dos_test::Pc::RowText::with_attributes));
-    return measured;
+    return {span / (run.lines - run.first_measured), dos_test::screen_cells(pc)};
 }
 
 }  // namespace

@@ -132,7 +132,10 @@ class OlderProcessor : public testing::TestWithParam<Processor> {};
 
 TEST_P(OlderProcessor, SaysSoThroughDosAndEndsWithOne)
 {
-    const DosCase c = shared_cases().front();
+    DosCase c = shared_cases().front();
+    // With the blink bit, which the program clears on every cell it writes,
+    // so that even a blank written in the start attribute shows.
+    c.start_attribute = 0x9E;
     const Played played = play(c, image(), GetParam());
     const Pc& pc = *played.pc;
 
@@ -142,7 +145,9 @@ TEST_P(OlderProcessor, SaysSoThroughDosAndEndsWithOne)
               std::vector<std::string>{"LPTWATCH needs an 80386 or later processor.\r\n"});
     EXPECT_EQ(pc.port_reads, 0);
     EXPECT_EQ(pc.vector_table(), played.vector_table_before);
-    EXPECT_EQ(pc.cell(0, 0).attribute, c.start_attribute) << "the screen is left alone";
+    EXPECT_EQ(screen_cells(pc), played.screen_before) << "the screen is left alone";
+    EXPECT_EQ(pc.cursor_row(), c.behaviour.start_row) << "the cursor is left alone";
+    EXPECT_EQ(pc.cursor_column(), c.behaviour.start_column) << "the cursor is left alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Processors, OlderProcessor,

@@ -29,6 +29,15 @@ std::vector<std::uint8_t> load_image(const std::string& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+std::vector<std::string> screen_cells(const Pc& pc)
+{
+    std::vector<std::string> rows;
+    rows.reserve(static_cast<std::size_t>(pc.rows()));
+    for (int row = 0; row < pc.rows(); ++row)
+        rows.push_back(pc.row_text(row, Pc::RowText::with_attributes));
+    return rows;
+}
+
 namespace {
 
 void lay_out_screen(Pc& pc, const DosCase& c)
@@ -90,8 +99,9 @@ Played play(const DosCase& c, const std::vector<std::uint8_t>& image, Processor 
     arrange_ending(pc, c);
     pc.script_port(c.behaviour.port_values);
     std::vector<std::uint8_t> vector_table_before = pc.vector_table();
+    std::vector<std::string> screen_before = screen_cells(pc);
     pc.run(image, instruction_limit, 10.0);
-    return {std::move(pc_owned), std::move(vector_table_before)};
+    return {std::move(pc_owned), std::move(vector_table_before), std::move(screen_before)};
 }
 
 }  // namespace dos_test

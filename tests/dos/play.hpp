@@ -25,9 +25,13 @@ int page_count(const VideoSetup& video);
 
 std::vector<std::uint8_t> load_image(const std::string& path);
 
+// The active page's rows, each character followed by its attribute.
+std::vector<std::string> screen_cells(const Pc& pc);
+
 struct Played {
     std::unique_ptr<Pc> pc;
     std::vector<std::uint8_t> vector_table_before;
+    std::vector<std::string> screen_before;  // as screen_cells has it
 };
 
 Played play(const DosCase& c, const std::vector<std::uint8_t>& image,
