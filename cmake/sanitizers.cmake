@@ -2,7 +2,7 @@
 # Linux program, its test build and the test harnesses. Every hosted target
 # gets them through the libraries it is made of (lptwatch_main,
 # lptwatch_console, and the test trees' lptwatch_behaviours and
-# lptwatch_pty_session link this target publicly). LPTWATCH.COM does not:
+# lptwatch_pty link this target publicly). LPTWATCH.COM does not:
 # it is freestanding real-mode code with no runtime for a sanitizer to live
 # in, and its harness, which is hosted and is sanitized, runs it in an emulator.
 option(LPTWATCH_SANITIZE "Build the hosted code with AddressSanitizer and UBSan" OFF)

@@ -24,10 +24,7 @@ struct Number {
     const char* decimal;
 };
 
-class Decimal : public testing::TestWithParam<Number> {
-protected:
-    void SetUp() override { recording_device::reset(); }
-};
+class Decimal : public Console, public testing::WithParamInterface<Number> {};
 
 TEST_P(Decimal, IsOneLineWithItsLineEnd)
 {
@@ -61,10 +58,7 @@ struct LongText {
     std::vector<std::size_t> pieces;  // the lengths handed over through put, in order
 };
 
-class Long : public testing::TestWithParam<LongText> {
-protected:
-    void SetUp() override { recording_device::reset(); }
-};
+class Long : public Console, public testing::WithParamInterface<LongText> {};
 
 // A full buffer goes out only when another character follows; the line end
 // always stays with its line.

@@ -1,10 +1,10 @@
 // Every way the Linux program can end, and what it leaves behind: the
 // terminal's modes as they were, and the right status.
-#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <stdexcept>
 #include <string>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/io.h>
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pty/wait_status.hpp"
 #include "screen_session.hpp"
 
 namespace {
@@ -41,26 +42,34 @@ bool in_monitor_mode(const termios& modes)
     return (modes.c_lflag & (ICANON | ECHO | ISIG)) == 0;
 }
 
-// A temporary file, removed when the test ends.
+// An open, nameless temporary file.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const std::string& contents)
+    explicit TemporaryFile(const std::string& contents) : file_(std::tmpfile())
     {
-        descriptor_ = mkstemp(path_);
-        unlink(path_);
-        if (write(descriptor_, contents.data(), contents.size()) !=
-            static_cast<ssize_t>(contents.size()))
-            ADD_FAILURE() << "cannot fill a temporary file";
-        lseek(descriptor_, 0, SEEK_SET);
+        if (file_ == nullptr || std::fputs(contents.c_str(), file_) < 0 ||
+            std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
+            throw std::runtime_error("cannot make a temporary file");
     }
-    ~TemporaryFile() { close(descriptor_); }
-    int descriptor() const { return descriptor_; }
-    off_t size() const { return lseek(descriptor_, 0, SEEK_END); }
+    ~TemporaryFile() { (void)std::fclose(file_); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int descriptor() const { return fileno(file_); }
+    off_t size() const { return lseek(descriptor(), 0, SEEK_END); }
 
 private:
-    char path_[32] = "/tmp/lptwatch-test-XXXXXX";
-    int descriptor_;
+    std::FILE* file_;
 };
+
+// Whether the process is inside a system call, rather than running: the
+// kernel shows the call's number in /proc/PID/syscall, or "running".
+bool inside_a_system_call(pid_t process)
+{
+    std::ifstream state("/proc/" + std::to_string(process) + "/syscall");
+    long number = -1;
+    return static_cast<bool>(state >> number);
+}
 
 class TerminationSignal : public testing::TestWithParam<int> {};
 
@@ -75,7 +84,7 @@ TEST_P(TerminationSignal, RestoresTheTerminalAndEndsByTheSignal)
     session.let_port_read();
     const int status = session.wait_for_exit();
 
-    ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+    ASSERT_TRUE(WIFSIGNALED(status)) << pty::describe_wait_status(status);
     EXPECT_EQ(WTERMSIG(status), number);
     EXPECT_TRUE(pty::same_modes(session.modes(), before));
     EXPECT_EQ(session.screen().row_text(2), "PORT #378:17");
@@ -93,14 +102,16 @@ TEST(WaysOut, SigtermEndsItWhileTheTerminalTakesNoOutput)
     const termios before = session.modes();
     session.start();
     ASSERT_TRUE(session.await_modes(in_monitor_mode));
-    // Output suspended: the program's next write waits for ever.
+    // Output suspended: the program waits for room that never comes.
     tcflow(session.terminal(), TCOOFF);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(
+        session.pump_until([&] { return inside_a_system_call(session.program()); }, pty::patience))
+        << "the program never came to wait for the terminal";
     session.send_signal(SIGTERM);
     const int status = session.wait_for_exit();
     tcflow(session.terminal(), TCOON);
 
-    ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+    ASSERT_TRUE(WIFSIGNALED(status)) << pty::describe_wait_status(status);
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_TRUE(pty::same_modes(session.modes(), before));
 }
@@ -125,7 +136,7 @@ TEST(WaysOut, JobControlRestoresTheTerminalWhileStopped)
     session.let_port_read();
     const int status = session.wait_for_exit();
 
-    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    ASSERT_TRUE(WIFEXITED(status)) << pty::describe_wait_status(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(pty::same_modes(session.modes(), before));
     EXPECT_EQ(session.screen().row_text(2), "PORT #378:17");
@@ -165,7 +176,7 @@ TEST(WaysOut, StandardOutputAndInputAndArgumentsAreNotUsed)
     session.let_port_read();
     const int status = session.wait_for_exit();
 
-    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    ASSERT_TRUE(WIFEXITED(status)) << pty::describe_wait_status(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(session.screen().row_text(2), "PORT #378:17");
     EXPECT_EQ(session.screen().row_text(3), "");
@@ -183,8 +194,9 @@ TEST(WaysOut, KeepsTheTerminalsColours)
     session.type("x");
     session.await_queued_input(1);
     session.let_port_read();
-    session.wait_for_exit();
+    const int status = session.wait_for_exit();
 
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << pty::describe_wait_status(status);
     ASSERT_EQ(session.screen().row_text(0), "PORT #378:17");
     for (int column = 0; column < 12; ++column)
         EXPECT_EQ(session.screen().foreground_index(0, column), 1) << "column " << column;
@@ -199,7 +211,7 @@ std::string refusal_of(const Launch& launch)
     session.start();
     const int status = session.wait_for_exit();
 
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << pty::describe_wait_status(status);
     EXPECT_EQ(session.output(), "");
     EXPECT_TRUE(pty::same_modes(session.modes(), before));
     return session.error_output();

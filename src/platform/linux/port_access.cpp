@@ -37,10 +37,15 @@ std::uint8_t platform::read_port(std::uint16_t port_address)
     if (dev_port < 0)
         return inb(port_address);
     std::uint8_t value = 0;
-    while (pread(dev_port, &value, 1, port_address) != 1) {
+    for (;;) {
+        const ssize_t got = pread(dev_port, &value, 1, port_address);
+        if (got == 1)
+            return value;
+        if (got == 0)
+            fail("reading I/O port 0x%03x through /dev/port failed: no byte at its offset",
+                 port_address);
         if (errno != EINTR)
             fail("reading I/O port 0x%03x through /dev/port failed: %s", port_address,
                  std::strerror(errno));
     }
-    return value;
 }

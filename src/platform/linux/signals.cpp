@@ -1,10 +1,13 @@
 #include "signals.hpp"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <poll.h>
 #include <unistd.h>
 
+#include "failure.hpp"
 #include "terminal.hpp"
 
 namespace {
@@ -95,11 +98,16 @@ void wait_for_output_room(int terminal)
     for (const int number : caught_signals)
         sigaddset(&caught, number);
     sigprocmask(SIG_BLOCK, &caught, &previous);
+    int waited = 0;
     if (termination_pending == 0 && stop_pending == 0 && continue_pending == 0) {
         pollfd room{terminal, POLLOUT, 0};
-        ppoll(&room, 1, nullptr, &previous);
+        waited = ppoll(&room, 1, nullptr, &previous);
     }
+    const int wait_error = errno;
     sigprocmask(SIG_SETMASK, &previous, nullptr);
+    // Anything but a signal would fail the same way again: give up, not spin.
+    if (waited < 0 && wait_error != EINTR)
+        fail("waiting for the terminal to take output failed: %s", std::strerror(wait_error));
     act_on_pending();
 }
 

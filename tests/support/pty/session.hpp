@@ -84,6 +84,7 @@ public:
 
     // The session's own descriptor of the terminal the program runs on.
     int terminal() const;
+    pid_t program() const { return program_; }
     termios modes() const;
     std::size_t queued_input() const;
     // Reads what waits in the terminal's input queue, without waiting.
