@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/io.h>
@@ -35,6 +36,17 @@ void let_lines_through(ScreenSession& session, int count)
         session.let_port_read();
     }
     session.await_port_read();
+}
+
+// At the port read the program waits in: a key typed, the terminal's queue
+// holding it, the read let through, so that the line it makes is the last.
+// Returns the wait status.
+int end_with_key(ScreenSession& session, std::string_view key)
+{
+    session.type(key);
+    session.await_queued_input(key.size());
+    session.let_port_read();
+    return session.wait_for_exit();
 }
 
 bool in_monitor_mode(const termios& modes)
@@ -131,10 +143,7 @@ TEST(WaysOut, JobControlRestoresTheTerminalWhileStopped)
     session.send_signal(SIGCONT);
     EXPECT_TRUE(session.await_modes(in_monitor_mode));
     session.await_port_read();
-    session.type("k");
-    session.await_queued_input(1);
-    session.let_port_read();
-    const int status = session.wait_for_exit();
+    const int status = end_with_key(session, "k");
 
     ASSERT_TRUE(WIFEXITED(status)) << pty::describe_wait_status(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -171,10 +180,7 @@ TEST(WaysOut, StandardOutputAndInputAndArgumentsAreNotUsed)
     ScreenSession session(launch);
     session.start();
     let_lines_through(session, 2);
-    session.type("x");
-    session.await_queued_input(1);
-    session.let_port_read();
-    const int status = session.wait_for_exit();
+    const int status = end_with_key(session, "x");
 
     ASSERT_TRUE(WIFEXITED(status)) << pty::describe_wait_status(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -191,10 +197,7 @@ TEST(WaysOut, KeepsTheTerminalsColours)
     session.screen().feed("\x1b[31m");
     session.start();
     let_lines_through(session, 0);
-    session.type("x");
-    session.await_queued_input(1);
-    session.let_port_read();
-    const int status = session.wait_for_exit();
+    const int status = end_with_key(session, "x");
 
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << pty::describe_wait_status(status);
     ASSERT_EQ(session.screen().row_text(0), "PORT #378:17");
