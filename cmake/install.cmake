@@ -12,8 +12,8 @@ install(TARGETS lptwatch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # name and time stamp out, so the same page always gives the same file.
 set(LPTWATCH_MANUAL_PAGE ${PROJECT_BINARY_DIR}/lptwatch.1.gz)
 add_custom_command(OUTPUT ${LPTWATCH_MANUAL_PAGE}
-  COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/doc/lptwatch.1 > ${LPTWATCH_MANUAL_PAGE}
-  DEPENDS ${PROJECT_SOURCE_DIR}/doc/lptwatch.1
+  COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/docs/lptwatch.1 > ${LPTWATCH_MANUAL_PAGE}
+  DEPENDS ${PROJECT_SOURCE_DIR}/docs/lptwatch.1
   COMMENT "Compressing the manual page")
 add_custom_target(lptwatch_manual_page ALL DEPENDS ${LPTWATCH_MANUAL_PAGE})
 install(FILES ${LPTWATCH_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

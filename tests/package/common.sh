@@ -36,8 +36,8 @@ check_installed_contents() {
   else
     cmp -s "$program" "$build_tree/lptwatch" || fail "$program differs from the built program"
   fi
-  zcat "$installed/share/man/man1/lptwatch.1.gz" | cmp -s - "$source_tree/doc/lptwatch.1" ||
-    fail "the installed manual page is not doc/lptwatch.1 compressed"
+  zcat "$installed/share/man/man1/lptwatch.1.gz" | cmp -s - "$source_tree/docs/lptwatch.1" ||
+    fail "the installed manual page is not docs/lptwatch.1 compressed"
   if [ "$with_dos" = 1 ]; then
     cmp -s "$installed/share/lptwatch/LPTWATCH.COM" "$build_tree/LPTWATCH.COM" ||
       fail "the installed LPTWATCH.COM differs from the built one"
