@@ -6,21 +6,15 @@
 
 namespace console_device {
 
-// Ends every line on every target.
-inline constexpr char line_end[] = "\r\n";
-inline constexpr std::size_t line_end_length = sizeof line_end - 1;
-
 // Puts text on the screen at the cursor; a character that would fall past
-// the right edge continues at the start of the next row. The text holds no
-// line end: the console hands those over through put_line alone, so that a
-// device need not look at every character for one.
+// the right edge continues at the start of the next row. A device may hold
+// the text back until the line end, so that a terminal takes a whole line
+// at once, or store it as it comes.
 void put(const char* text, std::size_t length);
 
-// Puts a line whose last characters are the line end: after the
-// text the cursor goes to the left edge one row down, scrolling the window
-// on the bottom row. The line end travels with the text so that a terminal
-// takes the whole line in one write.
-void put_line(const char* text, std::size_t length);
+// The line end: the cursor goes to the left edge one row down, scrolling
+// the window on the bottom row, and whatever the device held goes out.
+void end_line();
 
 // True once for each break-key press since the last call.
 bool take_break();
@@ -28,7 +22,8 @@ bool take_break();
 // Throws away every keystroke waiting in the keyboard buffer.
 void discard_input();
 
-// Restores what start-up changed and ends the program with `exit_code`.
+// Puts out whatever the device still holds, restores what start-up changed
+// and ends the program with `exit_code`.
 [[noreturn]] void finish(int exit_code);
 
 }  // namespace console_device

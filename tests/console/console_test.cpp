@@ -1,8 +1,9 @@
 // The console output that every target shares, on a device that records
-// each hand-over: digits, long texts in pieces, line ends, the break key.
+// each hand-over: digits, texts as they come, line ends, the break key.
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,16 @@
 
 namespace {
 
-using recording_device::handed;
+constexpr const char* line_end = "<line end>";
+
+// What the device was handed, a line end shown as `line_end`.
+std::vector<std::string> handed()
+{
+    std::vector<std::string> log;
+    for (const recording_device::Handed& h : recording_device::handed)
+        log.emplace_back(h.line_end ? std::string(line_end) : h.text);
+    return log;
+}
 
 class Console : public testing::Test {
 protected:
@@ -26,13 +36,11 @@ struct Number {
 
 class Decimal : public Console, public testing::WithParamInterface<Number> {};
 
-TEST_P(Decimal, IsOneLineWithItsLineEnd)
+TEST_P(Decimal, IsOneTextThenTheLineEnd)
 {
     platform::write_integer(GetParam().value);
     platform::end_line();
-    ASSERT_EQ(handed.size(), 1U);
-    EXPECT_TRUE(handed[0].as_line);
-    EXPECT_EQ(handed[0].text, std::string(GetParam().decimal) + "\r\n");
+    EXPECT_EQ(handed(), (std::vector<std::string>{GetParam().decimal, line_end}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLength, Decimal,
@@ -42,53 +50,18 @@ INSTANTIATE_TEST_SUITE_P(EveryLength, Decimal,
                                          Number{INT32_MAX, "2147483647"}, Number{-1, "-1"},
                                          Number{INT32_MIN, "-2147483648"}));
 
-TEST_F(Console, LabelAndValueReachTheDeviceAsOneLine)
+TEST_F(Console, TextsGoToTheDeviceAsTheyCome)
 {
+    const std::string long_text(200, 'L');
     platform::write_text("PORT #378:");
+    platform::write_text("");
+    platform::write_text(long_text.c_str());
     platform::write_integer(255);
     platform::end_line();
-    ASSERT_EQ(handed.size(), 1U);
-    EXPECT_EQ(handed[0].text, "PORT #378:255\r\n");
+    EXPECT_EQ(handed(), (std::vector<std::string>{"PORT #378:", "", long_text, "255", line_end}));
 }
 
-struct LongText {
-    // cppcheck-suppress unusedStructMember ; read through GetParam()
-    std::size_t length;
-    // cppcheck-suppress unusedStructMember ; read through GetParam()
-    std::vector<std::size_t> pieces;  // the lengths handed over through put, in order
-};
-
-class Long : public Console, public testing::WithParamInterface<LongText> {};
-
-// A full buffer goes out only when another character follows; the line end
-// always stays with its line.
-TEST_P(Long, GoesOutInFullBuffersBeforeTheLine)
-{
-    std::string text;
-    for (std::size_t i = 0; i < GetParam().length; ++i)
-        text += static_cast<char>('A' + i % 26);
-    platform::write_text(text.c_str());
-    platform::write_integer(-7);
-    platform::end_line();
-
-    ASSERT_EQ(handed.size(), GetParam().pieces.size() + 1);
-    std::string joined;
-    for (std::size_t i = 0; i < GetParam().pieces.size(); ++i) {
-        EXPECT_FALSE(handed[i].as_line);
-        EXPECT_EQ(handed[i].text.size(), GetParam().pieces[i]);
-        joined += handed[i].text;
-    }
-    EXPECT_TRUE(handed.back().as_line);
-    joined += handed.back().text;
-    EXPECT_EQ(joined, text + "-7\r\n");
-}
-
-INSTANTIATE_TEST_SUITE_P(AroundTheBuffer, Long,
-                         testing::Values(LongText{61, {}}, LongText{62, {}}, LongText{63, {64}},
-                                         LongText{64, {64}}, LongText{126, {64}},
-                                         LongText{200, {64, 64, 64}}));
-
-TEST_F(Console, BreakAfterALineEchoesAndEndsWith255)
+TEST_F(Console, BreakAfterALineThrowsTheKeysAwayEchoesAndEndsWith255)
 {
     recording_device::pending_breaks = 1;
     platform::write_integer(3);
@@ -98,14 +71,12 @@ TEST_F(Console, BreakAfterALineEchoesAndEndsWith255)
     } catch (const recording_device::Finished& finished) {
         EXPECT_EQ(finished.exit_code, 255);
     }
-    ASSERT_EQ(handed.size(), 2U);
-    EXPECT_EQ(handed[0].text, "3\r\n");
-    EXPECT_EQ(handed[1].text, "^C\r\n");
-    EXPECT_TRUE(handed[1].as_line);
+    EXPECT_EQ(handed(), (std::vector<std::string>{"3", line_end, "^C", line_end}));
     EXPECT_EQ(recording_device::input_discards, 1);
+    EXPECT_EQ(recording_device::handed_at_discard, 2U) << "the keys go before the echo";
 }
 
-TEST_F(Console, CloseHandsOverAnUnendedTextThenAnswersTheBreak)
+TEST_F(Console, CloseAnswersTheBreakAfterAnUnendedText)
 {
     for (const int breaks : {0, 1}) {
         recording_device::reset();
@@ -118,12 +89,12 @@ TEST_F(Console, CloseHandsOverAnUnendedTextThenAnswersTheBreak)
         } catch (const recording_device::Finished& finished) {
             EXPECT_EQ(finished.exit_code, breaks == 0 ? 0 : 255);
         }
-        ASSERT_EQ(handed.size(), breaks == 0 ? 1U : 2U);
-        EXPECT_EQ(handed[0].text, "tail");
-        EXPECT_FALSE(handed[0].as_line);
-        if (breaks != 0) {
-            EXPECT_EQ(handed[1].text, "^C\r\n");
+        if (breaks == 0) {
+            EXPECT_EQ(handed(), std::vector<std::string>{"tail"});
+        } else {
+            EXPECT_EQ(handed(), (std::vector<std::string>{"tail", "^C", line_end}));
         }
+        EXPECT_EQ(recording_device::input_discards, breaks);
     }
 }
 

@@ -7,12 +7,14 @@ namespace recording_device {
 std::vector<Handed> handed;
 int pending_breaks;
 int input_discards;
+std::size_t handed_at_discard;
 
 void reset()
 {
     handed.clear();
     pending_breaks = 0;
     input_discards = 0;
+    handed_at_discard = 0;
 }
 
 }  // namespace recording_device
@@ -24,9 +26,9 @@ void put(const char* text, std::size_t length)
     recording_device::handed.push_back({{text, length}, false});
 }
 
-void put_line(const char* text, std::size_t length)
+void end_line()
 {
-    recording_device::handed.push_back({{text, length}, true});
+    recording_device::handed.push_back({{}, true});
 }
 
 bool take_break()
@@ -40,6 +42,7 @@ bool take_break()
 void discard_input()
 {
     ++recording_device::input_discards;
+    recording_device::handed_at_discard = recording_device::handed.size();
 }
 
 void finish(int exit_code)

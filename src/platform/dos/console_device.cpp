@@ -1,5 +1,5 @@
 // The text screen as the console: characters go straight into the video
-// memory at the console's cursor, nothing goes through DOS.
+// memory at the console's cursor as they come, nothing goes through DOS.
 #include "platform/console_device.hpp"
 
 #include "bios.hpp"
@@ -12,39 +12,70 @@ namespace {
 using screen::cursor;
 using screen::layout;
 
-// Puts characters into the video memory from the cursor on, a row piece at
-// a time: a character that would fall past the right edge starts a new row.
-void put_characters(const char* text, std::uint16_t length)
+// A text that runs past the right edge goes in row pieces: a character that
+// would fall past the edge starts a new row.
+[[gnu::noinline]] void put_in_row_pieces(const char* text, std::size_t length)
 {
     while (length != 0) {
-        if (cursor.column == layout.columns)
+        if (cursor.next_cell == cursor.row_end)
             screen::line_feed();
-        auto piece = static_cast<std::uint16_t>(layout.columns - cursor.column);
+        auto piece = static_cast<std::uint16_t>((cursor.row_end - cursor.next_cell) / 2);
         if (piece > length)
-            piece = length;
-        auto offset = static_cast<std::uint16_t>(cursor.row_start + cursor.column * 2);
-        far_memory::store_cells(layout.segment, offset, text, piece, layout.attribute_high);
-        cursor.column = static_cast<std::uint8_t>(cursor.column + piece);
-        length = static_cast<std::uint16_t>(length - piece);
+            piece = static_cast<std::uint16_t>(length);
+        far_memory::store_cells(cursor.next_cell, text, piece, screen::attribute_high());
+        cursor.next_cell += piece * 2U;
+        text += piece;
+        length -= piece;
     }
 }
+
+// A short text whose length the compiler knows, the line's label, is
+// stored two cells to an instruction, from characters that the compiler
+// knows as well; any other text a character at a time.
+constexpr std::size_t most_unrolled = 16;
 
 }  // namespace
 
 namespace console_device {
 
-void put(const char* text, std::size_t length)
+// The line's texts come here one by one: kept inline so that the label's
+// length and characters are known where it is stored.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] void put(const char* text, std::size_t length)
 {
-    put_characters(text, static_cast<std::uint16_t>(length));
-    screen::place_cursor();
+    const auto at = static_cast<std::uint16_t>(cursor.next_cell);
+    const std::uint32_t end = cursor.next_cell + length * 2;
+    if (end > cursor.row_end) [[unlikely]] {
+        put_in_row_pieces(text, length);
+        return;
+    }
+    if (__builtin_constant_p(length) && length <= most_unrolled) {
+        std::size_t i = 0;
+#pragma GCC unroll 16
+        for (; i + 1 < length; i += 2) {
+            const std::uint32_t characters =
+                static_cast<std::uint8_t>(text[i]) |
+                static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[i + 1])) << 16;
+            // The attribute's bytes are clear where the characters go.
+            far_memory::store_cell_pair(at, static_cast<std::uint16_t>(i * 2),
+                                        layout.attribute_pair + characters);
+        }
+        if (i < length)
+            far_memory::store_cells(cursor.next_cell + i * 2, text + i, 1,
+                                    screen::attribute_high());
+    } else {
+        far_memory::store_cells(cursor.next_cell, text, length, screen::attribute_high());
+    }
+    cursor.next_cell = end;
 }
 
-void put_line(const char* text, std::size_t length)
+[[gnu::always_inline]] void end_line()
 {
-    put_characters(text, static_cast<std::uint16_t>(length - line_end_length));
     screen::line_feed();
-    screen::place_cursor();
+    screen::place_cursor(0);
 }
+#pragma GCC diagnostic pop
 
 bool take_break()
 {
@@ -68,6 +99,7 @@ void discard_input()
 // program can do keeps it.
 void finish(int exit_code)
 {
+    screen::place_cursor();
     break_key::give_back();
     const auto terminate_with_code = static_cast<std::uint16_t>(0x4C00 | (exit_code & 0xFF));
     asm volatile("int $0x21" : : "a"(terminate_with_code));

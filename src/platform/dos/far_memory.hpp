@@ -41,24 +41,37 @@ inline std::uint32_t exchange_double_word(std::uint16_t segment, std::uint16_t o
     return value;
 }
 
-// Stores `count` characters of `text`, at least one, as cells with the
-// attribute in the high byte of `attribute_high` into the video memory at
-// `segment`:`offset`, and leaves `text` behind them: two string
-// instructions and a loop per character. ES is the compiler's (its string
-// instructions take it for DS), so it is borrowed for the stores only.
-inline void store_cells(std::uint16_t segment, std::uint16_t offset, const char*& text,
-                        std::uint16_t count, std::uint16_t attribute_high)
+// The video memory is reached through GS, which the compiled code never
+// uses: start-up selects it once, and every store below goes through it.
+[[gnu::always_inline]] inline void select_video_segment(std::uint16_t segment)
+{
+    asm volatile("movw %0, %%gs" : : "rm"(segment));
+}
+
+// Stores two cells, the first in the low half of `cells`, at
+// `offset` + `displacement` of the video memory: one instruction.
+[[gnu::always_inline]] inline void store_cell_pair(std::uint16_t offset, std::uint16_t displacement, std::uint32_t cells)
+{
+    asm volatile("movl %[cells], %%gs:%c[displacement](%[offset])"
+                 :
+                 : [offset] "b"(offset), [displacement] "i"(displacement), [cells] "r"(cells));
+}
+
+// Stores `count` characters of `text` as cells with the attribute in the
+// high byte of `attribute_high` into the video memory at `offset`: a load,
+// a store and a loop per character, from the last one back to the first.
+[[gnu::always_inline]] inline void store_cells(std::uint32_t offset, const char* text,
+                                               std::uint32_t count, std::uint16_t attribute_high)
 {
     std::uint16_t cell = attribute_high;
-    asm volatile("pushw   %%es\n\t"
-                 "movw    %[segment], %%es\n\t"
+    asm volatile("jcxz    2f\n\t"
                  "1:\n\t"
-                 "lodsb\n\t"
-                 "stosw\n\t"
+                 "movb    -1(%[text],%[count]), %%al\n\t"
+                 "movw    %%ax, %%gs:-2(%[offset],%[count],2)\n\t"
                  "loop    1b\n\t"
-                 "popw    %%es"
-                 : "+S"(text), "+D"(offset), "+c"(count), "+a"(cell)
-                 : [segment] "r"(segment)
+                 "2:"
+                 : [count] "+c"(count), "+a"(cell)
+                 : [text] "r"(text), [offset] "r"(offset)
                  : "memory");
 }
 

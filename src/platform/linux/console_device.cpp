@@ -1,5 +1,5 @@
 // The terminal as the console: it keeps its own cursor, scrolls by itself
-// and answers the line end, so a line is simply written to it.
+// and answers the line end, so a line is simply written to it, whole.
 #include "platform/console_device.hpp"
 
 #include <cerrno>
@@ -10,12 +10,11 @@
 #include <unistd.h>
 
 #include "failure.hpp"
+#include "line_buffer.hpp"
 #include "signals.hpp"
 #include "terminal.hpp"
 
-namespace console_device {
-
-void put(const char* text, std::size_t length)
+void line_buffer::deliver(const char* text, std::size_t length)
 {
     while (length > 0) {
         const ssize_t written = write(terminal::descriptor(), text, length);
@@ -34,9 +33,16 @@ void put(const char* text, std::size_t length)
     }
 }
 
-void put_line(const char* text, std::size_t length)
+namespace console_device {
+
+void put(const char* text, std::size_t length)
 {
-    put(text, length);
+    line_buffer::append(text, length);
+}
+
+void end_line()
+{
+    line_buffer::end_line();
 }
 
 bool take_break()
@@ -52,6 +58,7 @@ void discard_input()
 
 void finish(int exit_code)
 {
+    line_buffer::hand_over();
     terminal::restore();
     std::exit(exit_code);
 }
