@@ -1,8 +1,10 @@
 // The floor for LPTWATCH.COM's speed: the least a program can do for the
-// same screen, written by hand. Per line one port read, the decimal digits,
-// one video-memory word store per character, a BIOS scroll on the bottom
-// row, one cursor update and one key poll. It serves the benchmark's own
-// screens only: page 0 of a colour text mode, lines that never wrap.
+// same screen, written by hand. Per line one port read, the label as ten
+// word stores of immediates (their attribute bytes set once at start-up),
+// the digits by AAM stored as whole cells, a BIOS scroll on the bottom row,
+// one cursor update and one key poll; everything else stays in registers
+// across the BIOS calls. It serves the benchmark's own screens only: page 0
+// of a colour text mode, lines that never wrap, starting at column 0.
         .code16
         .section .text.entry, "ax"
         .globl start
@@ -10,94 +12,125 @@ start:
         movb    $0x03, %ah
         xorb    %bh, %bh
         int     $0x10
-        movb    %dh, row
+        movb    %dh, %ch                // CH = the cursor's row
         movb    $0x08, %ah
         int     $0x10
         andb    $0x7f, %ah
-        movb    %ah, attribute
+        movb    %ah, %cl                // CL = the attribute
         movb    $0x0f, %ah
         int     $0x10
-        movb    %ah, columns
+        movb    %ah, %dl                // DL = columns
+
+        // The label's attribute bytes, the last of each store.
+        movw    $cell_stores + cell_store_size - 1, %si
+        movw    $label_length, %bx
+1:      movb    %cl, (%si)
+        addw    $cell_store_size, %si
+        decw    %bx
+        jnz     1b
+
+        // EDI: the attribute and a '0' in both halves, two digit cells.
+        movzbl  %cl, %edi
+        imull   $0x01000100, %edi, %edi
+        addl    $0x00300030, %edi
+
         pushw   $0x40
         popw    %es
-        movb    %es:0x84, %al
-        movb    %al, last_row
-        movzbw  columns, %ax
+        movb    %es:0x84, %dh           // the last row
+        movb    %dh, last_row_high + 1
+        movb    %dh, bottom_right + 1
+        movb    %dl, %al
+        decb    %al
+        movb    %al, bottom_right       // the last column
+        movzbw  %dl, %ax
         shlw    $1, %ax
         movw    %ax, row_bytes
-        mulb    row
-        movw    %ax, row_start
+        movzbw  %ch, %dx
+        mulw    %dx
+        movw    %ax, %bp                // BP = the start of the cursor's row
+        movb    %ch, %ah
+        xorb    %al, %al
+        movw    %ax, %si                // SI = the cursor's row, as DX takes it
         pushw   $0xb800
         popw    %es
-        cld
+        xorw    %bx, %bx                // BH = page 0, for the cursor
 
 next_line:
         movw    $0x378, %dx
         inb     %dx, %al
-        movb    %al, %bl
-        movw    row_start, %di
-        movw    $label, %si
-        movb    attribute, %ah
-        movw    $label_length, %cx
-1:      lodsb
-        stosw
-        loop    1b
+cell_stores:
+        movw    $0x50, %es:0(%bp)      // 'P'
+        movw    $0x4f, %es:2(%bp)      // 'O'
+        movw    $0x52, %es:4(%bp)      // 'R'
+        movw    $0x54, %es:6(%bp)      // 'T'
+        movw    $0x20, %es:8(%bp)      // ' '
+        movw    $0x23, %es:10(%bp)      // '#'
+        movw    $0x33, %es:12(%bp)      // '3'
+        movw    $0x37, %es:14(%bp)      // '7'
+        movw    $0x38, %es:16(%bp)      // '8'
+        movw    $0x3a, %es:18(%bp)      // ':'
+        .set    cell_store_size, 6
+        .set    label_length, 10
+        .if     . - cell_stores != label_length * cell_store_size
+        .error  "the label's stores are not all of cell_store_size bytes"
+        .endif
 
-        movzbw  %bl, %ax
-        movb    $10, %cl
-        divb    %cl                     // AL = value / 10, AH = units
-        movb    %ah, %bh
-        xorb    %ah, %ah
-        divb    %cl                     // AL = hundreds, AH = tens
+        aam                             // AH = value / 10, AL = units
         movb    %ah, %bl
-        movb    attribute, %ah
-        testb   %al, %al
-        jz      2f
-        addb    $'0', %al
-        stosw
+        shll    $16, %eax               // units to bits 16-23
         movb    %bl, %al
-        jmp     3f
-2:      movb    %bl, %al
-        testb   %al, %al
-        jz      4f
-3:      addb    $'0', %al
-        stosw
-4:      movb    %bh, %al
-        addb    $'0', %al
-        stosw
+        aam                             // AH = hundreds, AL = tens
+        movb    %ah, %bl
+        andl    $0x00ff00ff, %eax
+        addl    %edi, %eax              // the tens and units cells
+        testb   %bl, %bl
+        jz      fewer_than_3
+        leaw    (%bx,%di), %dx          // the hundreds cell
+        movw    %dx, %es:20(%bp)
+        movl    %eax, %es:22(%bp)
 
-        movb    row, %dh
-        cmpb    last_row, %dh
-        jb      5f
-        movw    $0x0601, %ax
-        movb    attribute, %bh
-        xorw    %cx, %cx
-        movb    columns, %dl
-        decb    %dl
-        int     $0x10
-        jmp     6f
-5:      incb    %dh
-        movb    %dh, row
-        movw    row_bytes, %ax
-        addw    %ax, row_start
-6:      xorb    %dl, %dl
-        xorb    %bh, %bh
+line_feed:
+        cmpw    last_row_high, %si
+        jae     scroll
+        addw    $0x100, %si
+        addw    row_bytes, %bp
+        movw    %si, %dx
         movb    $0x02, %ah
         int     $0x10
-
         movb    $0x01, %ah
         int     $0x16
         jz      next_line
+        jmp     finish
+
+fewer_than_3:
+        cmpb    $'0', %al
+        je      only_1
+        movl    %eax, %es:20(%bp)
+        jmp     line_feed
+only_1:
+        shrl    $16, %eax
+        movw    %ax, %es:20(%bp)
+        jmp     line_feed
+
+scroll:
+        movw    $0x0601, %ax
+        movw    %di, %bx                // BH = the attribute
+        xorw    %cx, %cx
+        movw    bottom_right, %dx
+        int     $0x10
+        xorb    %bh, %bh
+        movw    %si, %dx
+        movb    $0x02, %ah
+        int     $0x10
+        movb    $0x01, %ah
+        int     $0x16
+        jz      next_line
+
+finish:
         movw    $0x4c00, %ax
         int     $0x21
 
-label:  .ascii  "PORT #378:"
-        .set    label_length, . - label
-
         .section .bss
-row:        .byte 0
-last_row:   .byte 0
-columns:    .byte 0
-attribute:  .byte 0
-row_bytes:  .word 0
-row_start:  .word 0
+bottom_right:   .word 0
+last_row_high:  .word 0
+row_bytes:      .word 0

@@ -16,7 +16,7 @@ VideoSetup video_for(const behaviours::Case& c)
 
 DosCase on_its_screen(const behaviours::Case& c)
 {
-    return {c, video_for(c)};
+    return {c, video_for(c), 0x1E, false, {}};
 }
 
 }  // namespace
@@ -58,10 +58,24 @@ const std::vector<DosCase>& dos_only_cases()
         no_row_count.video.bios_keeps_rows = false;
         t.push_back(no_row_count);
 
-        DosCase graphics = on_its_screen(
-            {"a graphics mode is switched to mode 3", {13}, 25, 80, 0, 0, Ending::key, 2, 'e', 0});
-        graphics.video = {0x13, 40, 25, true, 0};
-        t.push_back(graphics);
+        // Every graphics mode the BIOS numbers below the monochrome text
+        // mode, and the 256-colour one above it.
+        const struct {
+            const char* name;
+            std::uint8_t mode;
+            int columns;
+        } graphics_modes[] = {
+            {"graphics mode 4 is switched to mode 3", 4, 40},
+            {"graphics mode 5 is switched to mode 3", 5, 40},
+            {"graphics mode 6 is switched to mode 3", 6, 80},
+            {"graphics mode 13h is switched to mode 3", 0x13, 40},
+        };
+        for (const auto& graphics_mode : graphics_modes) {
+            DosCase graphics = on_its_screen(
+                {graphics_mode.name, {13}, 25, 80, 0, 0, Ending::key, 2, 'e', 0});
+            graphics.video = {graphics_mode.mode, graphics_mode.columns, 25, true, 0};
+            t.push_back(graphics);
+        }
 
         DosCase blink = on_its_screen(
             {"the start attribute loses its blink bit", {4}, 25, 80, 8, 0, Ending::key, 2, 'f', 0});
@@ -97,6 +111,21 @@ const std::vector<DosCase>& dos_only_cases()
         DosCase break_first = on_its_screen(
             {"the break key on the first line", {250}, 25, 80, 0, 0, Ending::break_key, 1, 0, 255});
         t.push_back(break_first);
+
+        // The BIOS empties the buffer at the break itself; what is typed
+        // after it, before the line end answers it, must go as well.
+        DosCase typed_after_break = on_its_screen({"keys typed after the break key are thrown away",
+                                                   {21},
+                                                   25,
+                                                   80,
+                                                   6,
+                                                   0,
+                                                   Ending::break_key,
+                                                   2,
+                                                   0,
+                                                   255});
+        typed_after_break.typed_after_break = {'y', 'e', 's'};
+        t.push_back(typed_after_break);
         return t;
     }();
     return table;

@@ -72,19 +72,25 @@ void arrange_ending(Pc& pc, const DosCase& c)
                 machine->type_key(key_word(b.key));
         };
         break;
-    case Ending::break_key:
+    case Ending::break_key: {
+        const auto press_break_then_type = [machine, typed = c.typed_after_break] {
+            machine->press_break();
+            for (const std::uint8_t key : typed)
+                machine->type_key(key_word(key));
+        };
         if (c.break_at_key_poll) {
-            pc.on_key_poll = [machine, b](int poll) {
+            pc.on_key_poll = [b, press_break_then_type](int poll) {
                 if (poll == b.lines)
-                    machine->press_break();
+                    press_break_then_type();
             };
         } else {
-            pc.on_port_read = [machine, b](int read) {
+            pc.on_port_read = [b, press_break_then_type](int read) {
                 if (read == b.lines)
-                    machine->press_break();
+                    press_break_then_type();
             };
         }
         break;
+    }
     }
 }
 
