@@ -10,7 +10,7 @@
 
 namespace {
 
-[[noreturn, gnu::cold]] void echo_break()
+[[noreturn, gnu::noinline, gnu::cold]] void echo_break()
 {
     console_device::discard_input();
     static constexpr char echo[] = "^C";
@@ -19,8 +19,7 @@ namespace {
     console_device::finish(255);
 }
 
-// Inline: it runs at every line end.
-[[gnu::always_inline]] inline void answer_break()
+void answer_break()
 {
     if (console_device::take_break())
         echo_break();
@@ -30,12 +29,12 @@ namespace {
 
 namespace platform {
 
-void write_text(const char* text)
+[[gnu::flatten]] void write_text(const char* text)
 {
     console_device::put(text, std::strlen(text));
 }
 
-void write_integer(std::int32_t value)
+[[gnu::flatten]] void write_integer(std::int32_t value)
 {
     // The magnitude as unsigned, so that the most negative value is exact.
     auto magnitude = static_cast<std::uint32_t>(value);
@@ -55,7 +54,7 @@ void write_integer(std::int32_t value)
     console_device::put(first, static_cast<std::size_t>(end - first));
 }
 
-void end_line()
+[[gnu::flatten]] void end_line()
 {
     console_device::end_line();
     answer_break();

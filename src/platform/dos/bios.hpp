@@ -20,11 +20,12 @@ inline VideoState video_state()
             static_cast<std::uint8_t>(bx >> 8)};
 }
 
-// Switches the video mode, which clears the screen. Some BIOSes lose BP here.
+// Switches the video mode, which clears the screen. Some BIOSes lose BP
+// here: the compiler keeps nothing in it across the call.
 inline void set_video_mode(std::uint8_t mode)
 {
     std::uint16_t ax = mode;
-    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp" : "+a"(ax) : : "cc");
+    asm volatile("int $0x10" : "+a"(ax) : : "cc", "ebp");
 }
 
 struct Cursor {
@@ -66,14 +67,15 @@ inline std::uint8_t attribute_at_cursor(std::uint8_t page)
 // Scrolls the rectangle from the top left corner to `bottom_right` (row in
 // the high byte, column in the low one) of the active page up by one row,
 // blanking the bottom row in the attribute in the high byte of
-// `attribute_high`. Some BIOSes lose BP here.
+// `attribute_high`. Some BIOSes lose BP here: the compiler keeps nothing in
+// it across the call.
 inline void scroll_up(std::uint16_t attribute_high, std::uint16_t bottom_right)
 {
-    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+    asm volatile("int $0x10"
                  :
                  : "a"(static_cast<std::uint16_t>(0x0601)), "b"(attribute_high),
                    "c"(static_cast<std::uint16_t>(0)), "d"(bottom_right)
-                 : "cc");
+                 : "cc", "ebp");
 }
 
 // True when a keystroke waits in the keyboard buffer; it stays there.

@@ -40,9 +40,7 @@ namespace console_device {
 
 // The line's texts come here one by one: kept inline so that the label's
 // length and characters are known where it is stored.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wattributes"
-[[gnu::always_inline]] void put(const char* text, std::size_t length)
+void put(const char* text, std::size_t length)
 {
     const auto at = static_cast<std::uint16_t>(cursor.next_cell);
     const std::uint32_t end = cursor.next_cell + length * 2;
@@ -70,12 +68,11 @@ namespace console_device {
     cursor.next_cell = end;
 }
 
-[[gnu::always_inline]] void end_line()
+void end_line()
 {
     screen::line_feed();
     screen::place_cursor(0);
 }
-#pragma GCC diagnostic pop
 
 bool take_break()
 {
