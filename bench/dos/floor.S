@@ -2,8 +2,8 @@
 // same screen, written by hand. Per line one port read, the label as ten
 // word stores of immediates (their attribute bytes set once at start-up),
 // the digits by AAM stored as whole cells, a BIOS scroll on the bottom row,
-// one cursor update and one key poll; everything else stays in registers
-// across the BIOS calls. It serves the benchmark's own screens only: page 0
+// one cursor update and one key poll; the cursor's row, its offset and the
+// digits' attribute stay in registers across the BIOS calls. It serves the benchmark's own screens only: page 0
 // of a colour text mode, lines that never wrap, starting at column 0.
         .code16
         .section .text.entry, "ax"
@@ -55,6 +55,17 @@ start:
         popw    %es
         xorw    %bx, %bx                // BH = page 0, for the cursor
 
+// The end of every line, written out on both ways to it so that neither
+// jumps back to the other.
+        .macro  show_cursor_then_poll
+        movw    %si, %dx
+        movb    $0x02, %ah
+        int     $0x10
+        movb    $0x01, %ah
+        int     $0x16
+        jz      next_line
+        .endm
+
 next_line:
         movw    $0x378, %dx
         inb     %dx, %al
@@ -64,11 +75,11 @@ cell_stores:
         movw    $0x52, %es:4(%bp)      // 'R'
         movw    $0x54, %es:6(%bp)      // 'T'
         movw    $0x20, %es:8(%bp)      // ' '
-        movw    $0x23, %es:10(%bp)      // '#'
-        movw    $0x33, %es:12(%bp)      // '3'
-        movw    $0x37, %es:14(%bp)      // '7'
-        movw    $0x38, %es:16(%bp)      // '8'
-        movw    $0x3a, %es:18(%bp)      // ':'
+        movw    $0x23, %es:10(%bp)     // '#'
+        movw    $0x33, %es:12(%bp)     // '3'
+        movw    $0x37, %es:14(%bp)     // '7'
+        movw    $0x38, %es:16(%bp)     // '8'
+        movw    $0x3a, %es:18(%bp)     // ':'
         .set    cell_store_size, 6
         .set    label_length, 10
         .if     . - cell_stores != label_length * cell_store_size
@@ -94,12 +105,7 @@ line_feed:
         jae     scroll
         addw    $0x100, %si
         addw    row_bytes, %bp
-        movw    %si, %dx
-        movb    $0x02, %ah
-        int     $0x10
-        movb    $0x01, %ah
-        int     $0x16
-        jz      next_line
+        show_cursor_then_poll
         jmp     finish
 
 fewer_than_3:
@@ -119,12 +125,7 @@ scroll:
         movw    bottom_right, %dx
         int     $0x10
         xorb    %bh, %bh
-        movw    %si, %dx
-        movb    $0x02, %ah
-        int     $0x10
-        movb    $0x01, %ah
-        int     $0x16
-        jz      next_line
+        show_cursor_then_poll
 
 finish:
         movw    $0x4c00, %ax

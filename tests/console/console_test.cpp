@@ -1,5 +1,6 @@
 // The console output that every target shares, on a device that records
 // each hand-over: digits, texts as they come, line ends, the break key.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -17,9 +18,11 @@ constexpr const char* line_end = "<line end>";
 // What the device was handed, a line end shown as `line_end`.
 std::vector<std::string> handed()
 {
-    std::vector<std::string> log;
-    for (const recording_device::Handed& h : recording_device::handed)
-        log.emplace_back(h.line_end ? std::string(line_end) : h.text);
+    std::vector<std::string> log(recording_device::handed.size());
+    std::ranges::transform(recording_device::handed, log.begin(),
+                           [](const recording_device::Handed& h) {
+                               return h.line_end ? std::string(line_end) : h.text;
+                           });
     return log;
 }
 

@@ -71,8 +71,8 @@ const std::vector<DosCase>& dos_only_cases()
             {"graphics mode 13h is switched to mode 3", 0x13, 40},
         };
         for (const auto& graphics_mode : graphics_modes) {
-            DosCase graphics = on_its_screen(
-                {graphics_mode.name, {13}, 25, 80, 0, 0, Ending::key, 2, 'e', 0});
+            DosCase graphics =
+                on_its_screen({graphics_mode.name, {13}, 25, 80, 0, 0, Ending::key, 2, 'e', 0});
             graphics.video = {graphics_mode.mode, graphics_mode.columns, 25, true, 0};
             t.push_back(graphics);
         }

@@ -29,39 +29,36 @@ using screen::layout;
     }
 }
 
-// A short text whose length the compiler knows, the line's label, is
-// stored two cells to an instruction, from characters that the compiler
-// knows as well; any other text a character at a time.
+// A short text of an even length that the compiler knows, the line's
+// label, is stored two cells to an instruction, from characters that the
+// compiler knows as well; any other text a character at a time.
 constexpr std::size_t most_unrolled = 16;
 
 }  // namespace
 
 namespace console_device {
 
-// The line's texts come here one by one: kept inline so that the label's
-// length and characters are known where it is stored.
+// The line's texts come here one by one; the shared console inlines this
+// where the line is made, so that the label's length and characters are
+// known here.
 void put(const char* text, std::size_t length)
 {
-    const auto at = static_cast<std::uint16_t>(cursor.next_cell);
     const std::uint32_t end = cursor.next_cell + length * 2;
-    if (end > cursor.row_end) [[unlikely]] {
+    if (end > cursor.row_end) {
         put_in_row_pieces(text, length);
         return;
     }
-    if (__builtin_constant_p(length) && length <= most_unrolled) {
-        std::size_t i = 0;
+    if (__builtin_constant_p(length) != 0 && length % 2 == 0 && length <= most_unrolled) {
 #pragma GCC unroll 16
-        for (; i + 1 < length; i += 2) {
+        for (std::size_t i = 0; i < length; i += 2) {
             const std::uint32_t characters =
                 static_cast<std::uint8_t>(text[i]) |
                 static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[i + 1])) << 16;
             // The attribute's bytes are clear where the characters go.
-            far_memory::store_cell_pair(at, static_cast<std::uint16_t>(i * 2),
+            far_memory::store_cell_pair(static_cast<std::uint16_t>(cursor.next_cell),
+                                        static_cast<std::uint16_t>(i * 2),
                                         layout.attribute_pair + characters);
         }
-        if (i < length)
-            far_memory::store_cells(cursor.next_cell + i * 2, text + i, 1,
-                                    screen::attribute_high());
     } else {
         far_memory::store_cells(cursor.next_cell, text, length, screen::attribute_high());
     }

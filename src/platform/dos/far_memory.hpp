@@ -50,7 +50,8 @@ inline std::uint32_t exchange_double_word(std::uint16_t segment, std::uint16_t o
 
 // Stores two cells, the first in the low half of `cells`, at
 // `offset` + `displacement` of the video memory: one instruction.
-[[gnu::always_inline]] inline void store_cell_pair(std::uint16_t offset, std::uint16_t displacement, std::uint32_t cells)
+[[gnu::always_inline]] inline void store_cell_pair(std::uint16_t offset, std::uint16_t displacement,
+                                                   std::uint32_t cells)
 {
     asm volatile("movl %[cells], %%gs:%c[displacement](%[offset])"
                  :
