@@ -42,6 +42,11 @@ const std::vector<DosCase>& dos_only_cases()
         t.push_back(on_its_screen(
             {"a 40-column screen scrolls", {77}, 25, 40, 23, 0, Ending::key, 4, 'a', 0}));
 
+        // The row pieces of a line that runs past the right edge, with the
+        // scroll between them.
+        t.push_back(on_its_screen(
+            {"a line wraps on the bottom row", {255, 7}, 25, 80, 24, 70, Ending::key, 3, 'w', 0}));
+
         DosCase mode_7 = on_its_screen(
             {"mode 7 writes to B000h", {5, 6}, 25, 80, 10, 0, Ending::key, 3, 'b', 0});
         mode_7.video.mode = 7;

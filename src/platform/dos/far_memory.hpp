@@ -42,7 +42,9 @@ inline std::uint32_t exchange_double_word(std::uint16_t segment, std::uint16_t o
 }
 
 // The video memory is reached through GS, which the compiled code never
-// uses: start-up selects it once, and every store below goes through it.
+// uses and the BIOS and every interrupt handler keep as they find it:
+// start-up selects it once, and every store below goes through it, so that
+// ES stays the compiler's for its string instructions.
 [[gnu::always_inline]] inline void select_video_segment(std::uint16_t segment)
 {
     asm volatile("movw %0, %%gs" : : "rm"(segment));
