@@ -10,6 +10,15 @@
 
 namespace {
 
+// Writes the two digits of `pair` (below 100) in front of `end`; returns where
+// they start.
+char* write_two_digits(char* end, std::uint32_t pair)
+{
+    end[-2] = static_cast<char>('0' + pair / 10U);
+    end[-1] = static_cast<char>('0' + pair % 10U);
+    return end - 2;
+}
+
 [[noreturn, gnu::noinline, gnu::cold]] void echo_break()
 {
     console_device::discard_input();
@@ -43,12 +52,17 @@ namespace platform {
     char text[11];  // a sign and ten digits
     char* const end = text + sizeof text;
     char* first = end;
-    do {
-        // The quotient taken first lets the division hand back both halves.
-        const std::uint32_t rest = magnitude / 10U;
-        *--first = static_cast<char>('0' + magnitude % 10U);
+    // Two digits to a step, each pair split by one division that leaves
+    // both of them.
+    while (magnitude >= 100U) {
+        const std::uint32_t rest = magnitude / 100U;
+        first = write_two_digits(first, magnitude % 100U);
         magnitude = rest;
-    } while (magnitude != 0U);
+    }
+    if (magnitude >= 10U)
+        first = write_two_digits(first, magnitude);
+    else
+        *--first = static_cast<char>('0' + magnitude);
     if (value < 0)
         *--first = '-';
     console_device::put(first, static_cast<std::size_t>(end - first));
