@@ -31,7 +31,8 @@ using screen::layout;
 
 // A short text of an even length that the compiler knows, the line's
 // label, is stored two cells to an instruction, from characters that the
-// compiler knows as well; any other text a character at a time.
+// compiler knows as well, in at most eight stores; any other text a
+// character at a time.
 constexpr std::size_t most_unrolled = 16;
 
 }  // namespace
@@ -49,7 +50,7 @@ void put(const char* text, std::size_t length)
         return;
     }
     if (__builtin_constant_p(length) != 0 && length % 2 == 0 && length <= most_unrolled) {
-#pragma GCC unroll 16
+#pragma GCC unroll 8
         for (std::size_t i = 0; i < length; i += 2) {
             const std::uint32_t characters =
                 static_cast<std::uint8_t>(text[i]) |

@@ -14,10 +14,10 @@ struct Layout {
     // The attribute of all text and of every row scrolled in, in the high
     // byte of each half: two cells at once, one in the low half alone.
     std::uint32_t attribute_pair;
-    std::uint32_t row_bytes;     // two per cell: character and attribute
-    std::uint16_t page_high;     // the active page
-    std::uint16_t bottom_right;  // the last row and the last column
-    std::uint16_t last_row_high;
+    std::uint32_t row_bytes;      // two per cell: character and attribute
+    std::uint16_t page_high;      // the active page
+    std::uint16_t bottom_right;   // the last row and the last column
+    std::uint16_t last_row_high;  // the last row alone
 };
 
 // Offsets into the video memory, which start-up selects through GS, held
@@ -25,7 +25,7 @@ struct Layout {
 struct Cursor {
     std::uint32_t next_cell;  // where the next character goes
     std::uint32_t row_end;    // just past the cursor's row: a full row has next_cell there
-    std::uint16_t row_high;
+    std::uint16_t row_high;   // the cursor's row, in the high byte
 };
 
 // NOLINTBEGIN(bugprone-dynamic-static-initializers): the check takes these
