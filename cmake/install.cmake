@@ -1,5 +1,6 @@
 # What `cmake --install` puts where, under CMAKE_INSTALL_PREFIX and DESTDIR:
-# the program, its manual page and, where it is built, the DOS program.
+# the program, its manual page, the keymap line for the text console's break
+# key and, where it is built, the DOS program.
 include(GNUInstallDirs)
 
 # Independent of the umask of whoever installs or packages.
@@ -17,6 +18,8 @@ add_custom_command(OUTPUT ${LPTWATCH_MANUAL_PAGE}
   COMMENT "Compressing the manual page")
 add_custom_target(lptwatch_manual_page ALL DEPENDS ${LPTWATCH_MANUAL_PAGE})
 install(FILES ${LPTWATCH_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(FILES ${PROJECT_SOURCE_DIR}/keymap/ctrl-break.map DESTINATION ${CMAKE_INSTALL_DATADIR}/lptwatch)
 
 if(TARGET lptwatch_dos)
   install(FILES ${PROJECT_BINARY_DIR}/LPTWATCH.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/lptwatch)

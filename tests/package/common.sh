@@ -13,6 +13,7 @@ expected_files() {
   {
     echo "-rwxr-xr-x $1/bin/lptwatch"
     echo "-rw-r--r-- $1/share/man/man1/lptwatch.1.gz"
+    echo "-rw-r--r-- $1/share/lptwatch/ctrl-break.map"
     if [ "$with_dos" = 1 ]; then echo "-rw-r--r-- $1/share/lptwatch/LPTWATCH.COM"; fi
   } | sort -k2
 }
@@ -22,8 +23,8 @@ build_id() {
 }
 
 # The copies installed under ROOT/PREFIX are the built program (the same
-# build, stripped when $3 is 1), the compressed manual page and, when built,
-# the DOS program.
+# build, stripped when $3 is 1), the compressed manual page, the keymap line
+# and, when built, the DOS program.
 check_installed_contents() {
   local installed=$1/$2 stripped=$3
   local program=$installed/bin/lptwatch
@@ -38,6 +39,8 @@ check_installed_contents() {
   fi
   zcat "$installed/share/man/man1/lptwatch.1.gz" | cmp -s - "$source_tree/docs/lptwatch.1" ||
     fail "the installed manual page is not docs/lptwatch.1 compressed"
+  cmp -s "$installed/share/lptwatch/ctrl-break.map" "$source_tree/keymap/ctrl-break.map" ||
+    fail "the installed ctrl-break.map is not keymap/ctrl-break.map"
   if [ "$with_dos" = 1 ]; then
     cmp -s "$installed/share/lptwatch/LPTWATCH.COM" "$build_tree/LPTWATCH.COM" ||
       fail "the installed LPTWATCH.COM differs from the built one"

@@ -28,8 +28,12 @@ done <<'FACTS'
 PORT #378:255
 /dev/tty
 Standard output and standard input are not used
-Ctrl+Break on the Linux text console
-Break key of a serial terminal
+control keycode 119 = Break
+dumpkeys | grep -w 119
+loadkeys /usr/share/lptwatch/ctrl-break.map
+Ctrl+Break is the Pause key
+terminal's Break key
+has no break key
 kill -INT
 255 The break key was pressed.
 0 A key was pressed.

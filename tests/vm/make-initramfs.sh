@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Packs the test machine's initramfs: busybox, the given programs with the
-# shared libraries they load, the setcap and inb tools, and the guest scripts.
-#   make-initramfs.sh OUT LPTWATCH DENY_IOPERM GUEST_DIR
+# shared libraries they load, the setcap and inb tools, the console's keymap
+# tools with the keymap shipped with lptwatch, and the guest scripts.
+#   make-initramfs.sh OUT LPTWATCH DENY_IOPERM GUEST_DIR KEYMAP
 set -euo pipefail
-out=$1 lptwatch=$2 deny_ioperm=$3 guest=$4
+out=$1 lptwatch=$2 deny_ioperm=$3 guest=$4 keymap=$5
 
-for tool in busybox setcap inb; do
+for tool in busybox setcap inb loadkeys dumpkeys; do
   command -v "$tool" >/dev/null || {
     echo "make-initramfs: '$tool' is missing; install with scripts/install-packages.sh vm" >&2
     exit 1
@@ -40,11 +41,15 @@ chmod 4755 "$root/bin/lptwatch-suid"
 install_program "$deny_ioperm" deny-ioperm
 install_program "$(command -v setcap)" setcap
 install_program "$(command -v inb)" inb
+install_program "$(command -v loadkeys)" loadkeys
+install_program "$(command -v dumpkeys)" dumpkeys
+install -D -m 0644 "$keymap" "$root/usr/share/lptwatch/$(basename "$keymap")"
 
 printf 'root:x:0:0::/:/bin/sh\nuser:x:1000:1000::/tmp:/bin/sh\n' >"$root/etc/passwd"
 printf 'root:x:0:\nuser:x:1000:\n' >"$root/etc/group"
 install -m 0755 "$guest/init" "$root/init"
 install -m 0755 "$guest/agent" "$root/agent"
+install -m 0755 "$guest/console" "$root/console"
 
 # Every file root's, whoever packs it.
 (cd "$root" && find . | busybox cpio -o -H newc -R 0:0 2>/dev/null) | gzip -1 >"$out.part"

@@ -121,6 +121,7 @@ void TestMachine::start_qemu(const std::filesystem::path& kernel,
                              const std::filesystem::path& initramfs, std::chrono::seconds lifetime)
 {
     const std::string sockets = folder_.string();
+    // A VGA card gives the guest a text console, tty1, on the PC's keyboard.
     // The serial lines are given with their addresses, so that each has an
     // interrupt of its own: ttyS0 the kernel's console (a log), ttyS1 the
     // terminal, ttyS2 the agent's control line.
@@ -141,6 +142,8 @@ void TestMachine::start_qemu(const std::filesystem::path& kernel,
         "-nodefaults",
         "-display",
         "none",
+        "-vga",
+        "std",
         "-no-reboot",
         "-kernel",
         kernel.string(),
@@ -274,6 +277,11 @@ std::uint8_t TestMachine::port()
     if (!std::regex_search(answer, value, std::regex("= 0x([0-9a-f]+)")))
         lost("the monitor read the port as " + answer);
     return static_cast<std::uint8_t>(std::stoul(value[1], nullptr, 16));
+}
+
+void TestMachine::press(std::string_view keys)
+{
+    monitor("sendkey " + std::string(keys));
 }
 
 void TestMachine::type(std::string_view keys, bool then_break)

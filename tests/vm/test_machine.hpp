@@ -33,6 +33,10 @@ public:
     void set_port(std::uint8_t value);
     std::uint8_t port();
 
+    // Keys pressed together on the PC's keyboard, as QEMU's sendkey names
+    // them: "x", "ctrl-pause".
+    void press(std::string_view keys);
+
     // Keys on the guest terminal, then the break condition if asked, in one
     // piece so that they arrive together.
     void type(std::string_view keys, bool then_break = false);

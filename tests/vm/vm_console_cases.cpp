@@ -1,0 +1,244 @@
+// The shipped lptwatch on the test machine's own text console, tty1, as a
+// person at the PC runs it: the foreground job of a session there, keys
+// pressed on the emulated keyboard, the screen read back from the console's
+// memory. One boot serves every case, in turn.
+//   lptwatch_vm_console_tests KERNEL INITRAMFS [gtest options]
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "agent_reports.hpp"
+#include "behaviours/behaviours.hpp"
+#include "console_screen.hpp"
+#include "test_machine.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using behaviours::line_for;
+
+std::filesystem::path kernel_file;
+std::filesystem::path initramfs_file;
+
+// The colour the console is in when lptwatch starts, ESC [ 33 ; 44 m, as
+// the VGA console keeps it: background blue (1) in the high half, foreground
+// brown (6, the VGA's yellow without bold) in the low one. The default is 0x07.
+constexpr std::uint8_t yellow_on_blue = 0x16;
+
+enum class Keymap {
+    built_in,  // the kernel's own: Ctrl+Break is the Pause key, ESC [ P
+    shipped,   // the kernel's, with the line lptwatch ships loaded on top
+};
+
+struct ConsoleCase {
+    const char* name;
+    Keymap keymap;
+    const char* keys;    // pressed together, as QEMU's sendkey names them
+    std::uint8_t value;  // on the latch
+    int exit_status;
+    const char* left_waiting;  // what the next reader gets, in hex
+    bool breaks;               // "^C" on the row under the lines
+};
+
+// Those with the kernel's keymap first: nothing here loads it back.
+const std::vector<ConsoleCase>& cases()
+{
+    static const std::vector<ConsoleCase> all = {
+        {"a key ends it and stays waiting", Keymap::built_in, "x", 42, 0, "78", false},
+        {"Ctrl+Break with the kernel's keymap is an ordinary key", Keymap::built_in, "ctrl-pause",
+         60, 0, "1b5b50", false},
+        {"Ctrl+Break with the shipped keymap is the break key", Keymap::shipped, "ctrl-pause", 165,
+         255, "", true},
+    };
+    return all;
+}
+
+void PrintTo(const ConsoleCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// "keys LINE;LINE;": what `dumpkeys | grep -w 119` shows, line by line.
+std::vector<std::string> keymap_lines(const std::string& report)
+{
+    std::vector<std::string> lines;
+    std::stringstream all(report);
+    for (std::string line; std::getline(all, line, ';');)
+        lines.push_back(line);
+    return lines;
+}
+
+class ConsoleCases : public testing::TestWithParam<ConsoleCase> {
+public:
+    static void SetUpTestSuite()
+    {
+        try {
+            machine = std::make_unique<TestMachine>(kernel_file, initramfs_file, 600s,
+                                                    [](std::string_view) {});
+            machine->ask("console keyboard");
+            machine->report("keyboard", 30s);
+        } catch (const std::exception& error) {
+            machine.reset();
+            boot_failure = error.what();
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (machine == nullptr)
+            return;
+        try {
+            EXPECT_EQ(machine->power_off(60s), 0)
+                << "QEMU's exit status after the guest's power-off";
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+        }
+        machine.reset();
+    }
+
+protected:
+    void SetUp() override
+    {
+        if (machine == nullptr)
+            FAIL() << "the test machine did not boot: " << boot_failure;
+    }
+
+    // A machine that stops answering is lost for the cases after it too.
+    static void play(const ConsoleCase& c)
+    {
+        try {
+            use_keymap(c.keymap);
+            if (!HasFatalFailure())
+                play_on_machine(c);
+        } catch (const std::exception& error) {
+            machine.reset();
+            boot_failure = std::string("an earlier case lost it: ") + c.name;
+            FAIL() << error.what();
+        }
+    }
+
+    static void use_keymap(Keymap keymap);
+    static void play_on_machine(const ConsoleCase& c);
+    static ConsoleScreen screen() { return ConsoleScreen(ask_for("screen", 10s)); }
+
+    static std::string ask_for(const std::string& what, std::chrono::milliseconds timeout)
+    {
+        machine->ask("console " + what);
+        return machine->report(what, timeout);
+    }
+
+    static std::unique_ptr<TestMachine> machine;
+    static std::string boot_failure;
+    static bool shipped_keymap_loaded;
+};
+
+std::unique_ptr<TestMachine> ConsoleCases::machine;
+std::string ConsoleCases::boot_failure;
+bool ConsoleCases::shipped_keymap_loaded = false;
+
+void ConsoleCases::use_keymap(Keymap keymap)
+{
+    if (keymap == Keymap::built_in) {
+        ASSERT_FALSE(shipped_keymap_loaded)
+            << "a case with the kernel's keymap after the shipped one";
+    }
+    if (keymap == Keymap::shipped && !shipped_keymap_loaded) {
+        const std::string other_keys = ask_for("other-keys", 10s);
+        machine->ask("console load-keymap");
+        ASSERT_EQ(machine->report("keymap", 10s), "loaded");
+        shipped_keymap_loaded = true;
+        EXPECT_EQ(ask_for("other-keys", 10s), other_keys)
+            << "the shipped keymap changed more than keycode 119";
+    }
+    // The check the manual gives: Break on the Control level of keycode 119.
+    const std::vector<std::string> lines = keymap_lines(ask_for("keys", 10s));
+    const auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    if (keymap == Keymap::built_in) {
+        EXPECT_TRUE(has("keycode 119 = Pause"))
+            << "dumpkeys shows " << testing::PrintToString(lines);
+        EXPECT_FALSE(std::any_of(
+            lines.begin(), lines.end(),
+            [](const std::string& line) { return line.find("Break") != std::string::npos; }))
+            << "dumpkeys shows " << testing::PrintToString(lines);
+    } else {
+        EXPECT_TRUE(has("control keycode 119 = Break"))
+            << "dumpkeys shows " << testing::PrintToString(lines);
+    }
+}
+
+void ConsoleCases::play_on_machine(const ConsoleCase& c)
+{
+    const std::string line = line_for(c.value);
+    machine->set_port(c.value);
+    machine->ask("console run");
+    // Running, the terminal in its modes, once a whole line is up.
+    const auto deadline = TestMachine::Clock::now() + 30s;
+    for (;;) {
+        const ConsoleScreen running = screen();
+        if (running.cursor_row() > 0 && running.text(0) == line)
+            break;
+        if (TestMachine::Clock::now() >= deadline)
+            FAIL() << "no line of " << line << " on the console";
+    }
+    machine->press(c.keys);
+    const RunOutcome outcome = parse_outcome(machine->report("done", 30s));
+
+    EXPECT_EQ(outcome.exit_status, c.exit_status);
+    EXPECT_EQ(outcome.left_waiting, c.left_waiting) << "what the next reader got";
+    EXPECT_TRUE(outcome.modes_unchanged) << "the terminal's modes differ after the run";
+    EXPECT_TRUE(outcome.error_output.empty()) << outcome.error_output;
+
+    // The screen was cleared before the start: every row above the cursor
+    // is the program's, whole lines and, after the break, "^C" under them.
+    const ConsoleScreen after = screen();
+    EXPECT_EQ(after.cursor_column(), 0) << "the cursor is not at the start of a fresh row";
+    const int lines_end = after.cursor_row() - (c.breaks ? 1 : 0);
+    ASSERT_GE(lines_end, 1) << "no whole line above the cursor";
+    std::vector<std::string> expected_rows(static_cast<std::size_t>(after.rows()));
+    std::fill_n(expected_rows.begin(), lines_end, line);
+    if (c.breaks)
+        expected_rows[static_cast<std::size_t>(lines_end)] = "^C";
+    std::vector<std::string> rows;
+    std::vector<int> rows_in_other_colours;
+    for (int row = 0; row < after.rows(); ++row) {
+        rows.push_back(after.text(row));
+        const std::vector<std::uint8_t> colours = after.attributes(row);
+        if (std::count(colours.begin(), colours.end(), yellow_on_blue) !=
+            static_cast<std::ptrdiff_t>(colours.size()))
+            rows_in_other_colours.push_back(row);
+    }
+    EXPECT_EQ(rows, expected_rows);
+    EXPECT_EQ(rows_in_other_colours, std::vector<int>{})
+        << "rows not all in the colour the console had";
+}
+
+TEST_P(ConsoleCases, Plays)
+{
+    play(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheTestConsole, ConsoleCases, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<ConsoleCase>& param) {
+                             return behaviours::test_name(param.param.name);
+                         });
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (argc != 3) {
+        (void)std::fprintf(stderr, "usage: %s KERNEL INITRAMFS [gtest options]\n", argv[0]);
+        return 2;
+    }
+    kernel_file = argv[1];
+    initramfs_file = argv[2];
+    return RUN_ALL_TESTS();
+}
