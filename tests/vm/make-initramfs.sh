@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Packs the test machine's initramfs: busybox, the given programs with the
 # shared libraries they load, the setcap and inb tools, the console's keymap
-# tools with the keymap shipped with lptwatch, and the guest scripts.
+# tools with the keymap line shipped with lptwatch and a keymap as Debian's
+# console-setup makes it, and the guest scripts.
 #   make-initramfs.sh OUT LPTWATCH DENY_IOPERM GUEST_DIR KEYMAP
 set -euo pipefail
 out=$1 lptwatch=$2 deny_ioperm=$3 guest=$4 keymap=$5
 
-for tool in busybox setcap inb loadkeys dumpkeys; do
+for tool in busybox setcap inb loadkeys dumpkeys ckbcomp; do
   command -v "$tool" >/dev/null || {
     echo "make-initramfs: '$tool' is missing; install with scripts/install-packages.sh vm" >&2
     exit 1
@@ -44,6 +45,7 @@ install_program "$(command -v inb)" inb
 install_program "$(command -v loadkeys)" loadkeys
 install_program "$(command -v dumpkeys)" dumpkeys
 install -D -m 0644 "$keymap" "$root/usr/share/lptwatch/$(basename "$keymap")"
+ckbcomp us >"$root/etc/console-setup-us.kmap"
 
 printf 'root:x:0:0::/:/bin/sh\nuser:x:1000:1000::/tmp:/bin/sh\n' >"$root/etc/passwd"
 printf 'root:x:0:\nuser:x:1000:\n' >"$root/etc/group"

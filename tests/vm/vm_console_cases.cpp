@@ -30,10 +30,23 @@ std::filesystem::path initramfs_file;
 // brown (6, the VGA's yellow without bold) in the low one. The default is 0x07.
 constexpr std::uint8_t yellow_on_blue = 0x16;
 
+// In the order the cases load them: nothing here loads the kernel's back.
 enum class Keymap {
-    built_in,  // the kernel's own: Ctrl+Break is the Pause key, ESC [ P
-    shipped,   // the kernel's, with the line lptwatch ships loaded on top
+    built_in,       // the kernel's own: Ctrl+Break is the Pause key, ESC [ P
+    shipped,        // the kernel's, with the line lptwatch ships loaded on top
+    console_setup,  // a whole keymap as Debian's console-setup makes it
 };
+
+// Where the guest has each keymap that is loaded with loadkeys.
+const char* keymap_file(Keymap keymap)
+{
+    switch (keymap) {
+    case Keymap::built_in: break;
+    case Keymap::shipped: return "/usr/share/lptwatch/ctrl-break.map";
+    case Keymap::console_setup: return "/etc/console-setup-us.kmap";
+    }
+    return "";
+}
 
 struct ConsoleCase {
     const char* name;
@@ -45,7 +58,6 @@ struct ConsoleCase {
     bool breaks;               // "^C" on the row under the lines
 };
 
-// Those with the kernel's keymap first: nothing here loads it back.
 const std::vector<ConsoleCase>& cases()
 {
     static const std::vector<ConsoleCase> all = {
@@ -54,6 +66,8 @@ const std::vector<ConsoleCase>& cases()
          60, 0, "1b5b50", false},
         {"Ctrl+Break with the shipped keymap is the break key", Keymap::shipped, "ctrl-pause", 165,
          255, "", true},
+        {"Ctrl+Break with console-setup's keymap is the break key", Keymap::console_setup,
+         "ctrl-pause", 99, 255, "", true},
     };
     return all;
 }
@@ -134,26 +148,27 @@ protected:
 
     static std::unique_ptr<TestMachine> machine;
     static std::string boot_failure;
-    static bool shipped_keymap_loaded;
+    static Keymap loaded_keymap;
 };
 
 std::unique_ptr<TestMachine> ConsoleCases::machine;
 std::string ConsoleCases::boot_failure;
-bool ConsoleCases::shipped_keymap_loaded = false;
+Keymap ConsoleCases::loaded_keymap = Keymap::built_in;
 
 void ConsoleCases::use_keymap(Keymap keymap)
 {
-    if (keymap == Keymap::built_in) {
-        ASSERT_FALSE(shipped_keymap_loaded)
-            << "a case with the kernel's keymap after the shipped one";
-    }
-    if (keymap == Keymap::shipped && !shipped_keymap_loaded) {
-        const std::string other_keys = ask_for("other-keys", 10s);
-        machine->ask("console load-keymap");
+    ASSERT_GE(keymap, loaded_keymap) << "a case after one with a keymap loaded later";
+    if (keymap > loaded_keymap) {
+        // What the shipped line is said to leave alone.
+        const std::string other_keys =
+            keymap == Keymap::shipped ? ask_for("other-keys", 10s) : std::string();
+        machine->ask(std::string("console load-keymap ") + keymap_file(keymap));
         ASSERT_EQ(machine->report("keymap", 10s), "loaded");
-        shipped_keymap_loaded = true;
-        EXPECT_EQ(ask_for("other-keys", 10s), other_keys)
-            << "the shipped keymap changed more than keycode 119";
+        loaded_keymap = keymap;
+        if (keymap == Keymap::shipped) {
+            EXPECT_EQ(ask_for("other-keys", 10s), other_keys)
+                << "the shipped line changed more than keycode 119";
+        }
     }
     // The check the manual gives: Break on the Control level of keycode 119.
     const std::vector<std::string> lines = keymap_lines(ask_for("keys", 10s));
