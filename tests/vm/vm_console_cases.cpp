@@ -175,16 +175,20 @@ void ConsoleCases::use_keymap(Keymap keymap)
     const auto has = [&](const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     };
-    if (keymap == Keymap::built_in) {
-        EXPECT_TRUE(has("keycode 119 = Pause"))
-            << "dumpkeys shows " << testing::PrintToString(lines);
-        EXPECT_FALSE(std::any_of(
-            lines.begin(), lines.end(),
-            [](const std::string& line) { return line.find("Break") != std::string::npos; }))
-            << "dumpkeys shows " << testing::PrintToString(lines);
-    } else {
-        EXPECT_TRUE(has("control keycode 119 = Break"))
-            << "dumpkeys shows " << testing::PrintToString(lines);
+    const auto breaks = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("Break") != std::string::npos;
+    });
+    const std::string shown = "dumpkeys shows " + testing::PrintToString(lines);
+    switch (keymap) {
+    case Keymap::built_in:
+        EXPECT_TRUE(has("keycode 119 = Pause")) << shown;
+        EXPECT_EQ(breaks, 0) << shown;
+        break;
+    case Keymap::shipped:
+        EXPECT_TRUE(has("control keycode 119 = Break")) << shown;
+        EXPECT_EQ(breaks, 1) << "Break on more than Ctrl+Break: " << shown;
+        break;
+    case Keymap::console_setup: EXPECT_TRUE(has("control keycode 119 = Break")) << shown; break;
     }
 }
 
