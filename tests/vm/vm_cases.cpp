@@ -13,6 +13,7 @@
 
 #include "agent_reports.hpp"
 #include "behaviours/behaviours.hpp"
+#include "machine_suite.hpp"
 #include "screen/terminal_screen.hpp"
 #include "test_machine.hpp"
 
@@ -20,9 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using behaviours::line_for;
-
-std::filesystem::path kernel_file;
-std::filesystem::path initramfs_file;
 
 // How the agent starts lptwatch (the words its "run" command takes).
 enum class Runner { root, user, user_with_capability, user_set_user_id, root_without_ioperm };
@@ -134,64 +132,28 @@ std::vector<std::optional<std::size_t>> value_positions(const std::vector<std::s
     return positions;
 }
 
-class VmCases : public testing::TestWithParam<VmCase> {
+class VmCases : public MachineSuite<VmCases, VmCase> {
 public:
-    static void SetUpTestSuite()
+    static std::unique_ptr<TestMachine> boot()
     {
-        try {
-            screen = std::make_unique<TerminalScreen>(25, 80);
-            machine =
-                std::make_unique<TestMachine>(kernel_file, initramfs_file, 600s,
-                                              [](std::string_view bytes) { screen->feed(bytes); });
-        } catch (const std::exception& error) {
-            boot_failure = error.what();
-        }
-    }
-
-    static void TearDownTestSuite()
-    {
-        if (machine == nullptr)
-            return;
-        try {
-            EXPECT_EQ(machine->power_off(60s), 0)
-                << "QEMU's exit status after the guest's power-off";
-        } catch (const std::exception& error) {
-            ADD_FAILURE() << error.what();
-        }
-        machine.reset();
+        screen = std::make_unique<TerminalScreen>(25, 80);
+        return start([](std::string_view bytes) { screen->feed(bytes); });
     }
 
 protected:
     void SetUp() override
     {
-        if (machine == nullptr)
-            FAIL() << "the test machine did not boot: " << boot_failure;
-        screen->clear();
+        MachineSuite::SetUp();
+        if (!HasFatalFailure())
+            screen->clear();
     }
 
-    // Plays the case on the machine; a machine that stops answering is lost
-    // for the cases after it too.
-    static void play(const VmCase& c)
-    {
-        try {
-            play_on_machine(c);
-        } catch (const std::exception& error) {
-            machine.reset();
-            boot_failure = std::string("an earlier case lost it: ") + c.name;
-            FAIL() << error.what();
-        }
-    }
+    static void play(const VmCase& c) { play_guarded(c, play_on_machine); }
 
     static void play_on_machine(const VmCase& c);
 
-    static std::unique_ptr<TestMachine> machine;
-    static std::unique_ptr<TerminalScreen> screen;
-    static std::string boot_failure;
+    static inline std::unique_ptr<TerminalScreen> screen;
 };
-
-std::unique_ptr<TestMachine> VmCases::machine;
-std::unique_ptr<TerminalScreen> VmCases::screen;
-std::string VmCases::boot_failure;
 
 void expect_monitor_mode(const termios& modes)
 {
@@ -297,21 +259,6 @@ TEST_P(VmCases, Plays)
     play(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(OnTheTestMachine, VmCases, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<VmCase>& param) {
-                             return behaviours::test_name(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(OnTheTestMachine, VmCases, testing::ValuesIn(cases()), CaseName());
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    if (argc != 3) {
-        (void)std::fprintf(stderr, "usage: %s KERNEL INITRAMFS [gtest options]\n", argv[0]);
-        return 2;
-    }
-    kernel_file = argv[1];
-    initramfs_file = argv[2];
-    return RUN_ALL_TESTS();
-}

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,15 +14,13 @@
 #include "agent_reports.hpp"
 #include "behaviours/behaviours.hpp"
 #include "console_screen.hpp"
+#include "machine_suite.hpp"
 #include "test_machine.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using behaviours::line_for;
-
-std::filesystem::path kernel_file;
-std::filesystem::path initramfs_file;
 
 // The colour the console is in when lptwatch starts, ESC [ 33 ; 44 m, as
 // the VGA console keeps it: background blue (1) in the high half, foreground
@@ -87,53 +84,24 @@ std::vector<std::string> keymap_lines(const std::string& report)
     return lines;
 }
 
-class ConsoleCases : public testing::TestWithParam<ConsoleCase> {
+class ConsoleCases : public MachineSuite<ConsoleCases, ConsoleCase> {
 public:
-    static void SetUpTestSuite()
+    static std::unique_ptr<TestMachine> boot()
     {
-        try {
-            machine = std::make_unique<TestMachine>(kernel_file, initramfs_file, 600s,
-                                                    [](std::string_view) {});
-            machine->ask("console keyboard");
-            machine->report("keyboard", 30s);
-        } catch (const std::exception& error) {
-            machine.reset();
-            boot_failure = error.what();
-        }
-    }
-
-    static void TearDownTestSuite()
-    {
-        if (machine == nullptr)
-            return;
-        try {
-            EXPECT_EQ(machine->power_off(60s), 0)
-                << "QEMU's exit status after the guest's power-off";
-        } catch (const std::exception& error) {
-            ADD_FAILURE() << error.what();
-        }
-        machine.reset();
+        auto booted = start([](std::string_view) {});
+        booted->ask("console keyboard");
+        booted->report("keyboard", 30s);
+        return booted;
     }
 
 protected:
-    void SetUp() override
-    {
-        if (machine == nullptr)
-            FAIL() << "the test machine did not boot: " << boot_failure;
-    }
-
-    // A machine that stops answering is lost for the cases after it too.
     static void play(const ConsoleCase& c)
     {
-        try {
-            use_keymap(c.keymap);
+        play_guarded(c, [](const ConsoleCase& played) {
+            use_keymap(played.keymap);
             if (!HasFatalFailure())
-                play_on_machine(c);
-        } catch (const std::exception& error) {
-            machine.reset();
-            boot_failure = std::string("an earlier case lost it: ") + c.name;
-            FAIL() << error.what();
-        }
+                play_on_machine(played);
+        });
     }
 
     static void use_keymap(Keymap keymap);
@@ -146,14 +114,8 @@ protected:
         return machine->report(what, timeout);
     }
 
-    static std::unique_ptr<TestMachine> machine;
-    static std::string boot_failure;
-    static Keymap loaded_keymap;
+    static inline Keymap loaded_keymap = Keymap::built_in;
 };
-
-std::unique_ptr<TestMachine> ConsoleCases::machine;
-std::string ConsoleCases::boot_failure;
-Keymap ConsoleCases::loaded_keymap = Keymap::built_in;
 
 void ConsoleCases::use_keymap(Keymap keymap)
 {
@@ -243,21 +205,6 @@ TEST_P(ConsoleCases, Plays)
     play(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(OnTheTestConsole, ConsoleCases, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<ConsoleCase>& param) {
-                             return behaviours::test_name(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(OnTheTestConsole, ConsoleCases, testing::ValuesIn(cases()), CaseName());
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    if (argc != 3) {
-        (void)std::fprintf(stderr, "usage: %s KERNEL INITRAMFS [gtest options]\n", argv[0]);
-        return 2;
-    }
-    kernel_file = argv[1];
-    initramfs_file = argv[2];
-    return RUN_ALL_TESTS();
-}
