@@ -38,14 +38,15 @@ set(entries
   DOC/ DOC/LPTWATCH/ DOC/LPTWATCH/LICENSE.TXT DOC/LPTWATCH/LPTWATCH.TXT)
 # zip writes times as DOS does, in local time: in UTC here, whatever the
 # machine's zone. -X leaves out the owners and the Unix times, -k the Unix
-# modes, marking the entries as made on DOS.
+# modes, marking the entries as made on DOS; -MM fails on an entry that is
+# not there, where zip would only warn.
 add_custom_command(OUTPUT ${package}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${tree} ${package}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${texts} ${tree}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:lptwatch_dos> ${tree}/BIN/LPTWATCH.COM
   COMMAND ${CMAKE_COMMAND} -E chdir ${tree} touch --no-create --date=${release_time} ${entries}
   COMMAND ${CMAKE_COMMAND} -E chdir ${tree}
-          ${CMAKE_COMMAND} -E env TZ=UTC ${LPTWATCH_ZIP} -q -9 -X -k ${package} ${entries}
+          ${CMAKE_COMMAND} -E env TZ=UTC ${LPTWATCH_ZIP} -q -9 -X -k -MM ${package} ${entries}
   DEPENDS lptwatch_dos ${texts}/APPINFO/LPTWATCH.LSM ${texts}/DOC/LPTWATCH/LPTWATCH.TXT
           ${texts}/DOC/LPTWATCH/LICENSE.TXT
   COMMENT "Making the FreeDOS package LPTWATCH.ZIP"

@@ -12,6 +12,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 entries=$(unzip -Z1 "$zip") || fail "unzip cannot read $zip"
+while IFS= read -r entry; do
+  IFS=/ read -r -a names <<<"$entry"
+  for name in "${names[@]}"; do
+    [[ $name =~ ^[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$ ]] ||
+      fail "'$name' in $entry is not an upper-case 8.3 name"
+  done
+done <<<"$entries"
 expected="APPINFO/
 APPINFO/LPTWATCH.LSM
 BIN/
@@ -21,13 +28,6 @@ DOC/LPTWATCH/
 DOC/LPTWATCH/LICENSE.TXT
 DOC/LPTWATCH/LPTWATCH.TXT"
 [ "$entries" = "$expected" ] || fail "$zip holds"$'\n'"$entries"$'\n'"instead of"$'\n'"$expected"
-while IFS= read -r entry; do
-  IFS=/ read -r -a names <<<"$entry"
-  for name in "${names[@]}"; do
-    [[ $name =~ ^[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$ ]] ||
-      fail "'$name' in $entry is not an upper-case 8.3 name"
-  done
-done <<<"$entries"
 
 unzip -q "$zip" -d "$work/tree" || fail "$zip does not unpack"
 cmp -s "$work/tree/BIN/LPTWATCH.COM" "$build_tree/LPTWATCH.COM" ||
