@@ -280,8 +280,8 @@ void VmCases::play_on_machine(const VmCase& c)
     };
     machine->set_port(c.values.front());
     // The latch is the test's to change; status and control are nobody's.
-    const std::uint8_t status_before = machine->port(0x379);
-    const std::uint8_t control_before = machine->port(0x37a);
+    const int status_before = machine->port(0x379);
+    const int control_before = machine->port(0x37a);
     if (c.ending == Ending::key_at_start) {
         machine->type(std::string(1, c.key));
         // The terminal's echo shows that the key is in the guest's input queue.
@@ -327,8 +327,8 @@ void VmCases::play_on_machine(const VmCase& c)
     EXPECT_EQ(outcome.left_waiting, key_stays ? hex(c.key) : "") << "what the next reader got";
     EXPECT_EQ(machine->port(), c.values.back())
         << "the latch after the run: lptwatch never writes it";
-    EXPECT_EQ(machine->port(0x379), status_before) << "the status register changed";
-    EXPECT_EQ(machine->port(0x37a), control_before) << "the control register changed";
+    EXPECT_EQ(int{machine->port(0x379)}, status_before) << "the status register changed";
+    EXPECT_EQ(int{machine->port(0x37a)}, control_before) << "the control register changed";
 
     const std::vector<std::string> rows = screen->history();
     switch (c.ending) {
@@ -337,7 +337,7 @@ void VmCases::play_on_machine(const VmCase& c)
         EXPECT_EQ(screen->cursor_row() + screen->cursor_column(), 0);
         EXPECT_EQ(outcome.error_output, c.refusal);
         // The line as the machine printed it, for the record.
-        std::printf("refused on the test machine: %s\n", outcome.error_output.c_str());
+        (void)std::printf("refused on the test machine: %s\n", outcome.error_output.c_str());
         return;
     case Ending::key_at_start:
         EXPECT_EQ(rows, std::vector<std::string>{c.key + line_for(c.values.front())});
