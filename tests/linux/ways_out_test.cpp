@@ -131,48 +131,31 @@ TEST(WaysOut, SigtermEndsItWhileTheTerminalTakesNoOutput)
     EXPECT_TRUE(pty::same_modes(session.modes(), before));
 }
 
-TEST(WaysOut, JobControlRestoresTheTerminalWhileStopped)
+// Stopped from outside, by SIGTSTP (which the program acts on: it restores
+// the terminal and stops by SIGTSTP itself, as a shell expects to see it) or
+// by SIGSTOP (which stops it where it is, in monitor mode); the shell puts
+// its own modes back while the job is stopped; SIGCONT lets it go on.
+class JobControl : public testing::TestWithParam<int> {};
+
+TEST_P(JobControl, ContinuedItTakesTheTerminalAgain)
 {
+    const int stop_signal = GetParam();
     ScreenSession session(scripted(true));
     const termios before = session.modes();
     session.start();
     let_lines_through(session, 1);
-    session.send_signal(SIGTSTP);
+    session.send_signal(stop_signal);
     session.let_port_read();
 
-    // Stopped by SIGTSTP itself, as a shell expects to see it, not SIGSTOP.
     const std::optional<int> stop = session.await_stop();
     ASSERT_TRUE(stop.has_value()) << "it never stopped";
-    EXPECT_EQ(*stop, SIGTSTP) << "stopped by SIG" << sigabbrev_np(*stop);
-    EXPECT_TRUE(pty::same_modes(session.modes(), before));
-
-    session.send_signal(SIGCONT);
-    EXPECT_TRUE(session.await_modes(in_monitor_mode));
-    session.await_port_read();
-    const int status = end_with_key(session, "k");
-
-    ASSERT_TRUE(WIFEXITED(status)) << pty::describe_wait_status(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(pty::same_modes(session.modes(), before));
-    EXPECT_EQ(session.screen().row_text(2), "PORT #378:17");
-    EXPECT_EQ(session.screen().row_text(3), "");
-}
-
-TEST(WaysOut, AStopFromOutsideAndTheShellsModesBackThenContinueTakesTheTerminalAgain)
-{
-    ScreenSession session(scripted(true));
-    const termios before = session.modes();
-    session.start();
-    let_lines_through(session, 1);
-    // SIGSTOP cannot be caught: the program stops where it is, in monitor
-    // mode, and the shell puts its own modes back while the job is stopped.
-    session.send_signal(SIGSTOP);
-    const std::optional<int> stop = session.await_stop();
-    ASSERT_TRUE(stop.has_value()) << "it never stopped";
+    EXPECT_EQ(*stop, stop_signal) << "stopped by SIG" << sigabbrev_np(*stop);
+    if (stop_signal == SIGTSTP) {
+        EXPECT_TRUE(pty::same_modes(session.modes(), before)) << "not restored while stopped";
+    }
     ASSERT_EQ(tcsetattr(session.terminal(), TCSANOW, &before), 0);
 
     session.send_signal(SIGCONT);
-    session.let_port_read();
     EXPECT_TRUE(session.await_modes(in_monitor_mode)) << "the monitor modes were not applied again";
     session.await_port_read();
     // Ctrl-C is a key again, not the break.
@@ -184,6 +167,11 @@ TEST(WaysOut, AStopFromOutsideAndTheShellsModesBackThenContinueTakesTheTerminalA
     EXPECT_EQ(session.screen().row_text(2), "PORT #378:17");
     EXPECT_EQ(session.screen().row_text(3), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Linux, JobControl, testing::Values(SIGTSTP, SIGSTOP),
+                         [](const testing::TestParamInfo<int>& parameter) {
+                             return std::string(sigabbrev_np(parameter.param));
+                         });
 
 TEST(WaysOut, AHungUpTerminalEndsItAtOnceWithAFailure)
 {
