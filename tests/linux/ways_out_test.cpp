@@ -282,6 +282,7 @@ bool port_refused_here()
 // is the port's, told as such, wherever the program runs.
 struct RefusedLaunch {
     const char* name;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
     Launch launch;
 };
 
