@@ -280,6 +280,7 @@ void VmCases::play_on_machine(const VmCase& c)
     };
     machine->set_port(c.values.front());
     // The latch is the test's to change; status and control are nobody's.
+    ASSERT_EQ(int{machine->port()}, int{c.values.front()}) << "the latch as the test set it";
     const int status_before = machine->port(0x379);
     const int control_before = machine->port(0x37a);
     if (c.ending == Ending::key_at_start) {
