@@ -16,6 +16,7 @@ KEYS
 EXIT STATUS
 FILES
 PERMISSIONS
+WHEN IT REFUSES
 DOS PROGRAM
 SEE ALSO"
 [ "$headings" = "$expected" ] || fail "the sections are"$'\n'"$headings"$'\n'"instead of"$'\n'"$expected"
@@ -42,6 +43,9 @@ SIGTERM, SIGHUP or SIGQUIT
 /dev/port
 setcap cap_sys_rawio+ep /usr/bin/lptwatch
 drops every privilege
+refuses port access to every user
+kernel_lockdown(7)
+bounding set
 LPTWATCH.COM
 80386
 FACTS

@@ -31,18 +31,14 @@ struct CaseName {
 
 // Suite is the test class itself, deriving from MachineSuite<Suite, Case>:
 // its `static std::unique_ptr<TestMachine> boot()` boots the machine and
-// readies what its cases need. Case has a `name`.
+// readies what its cases need; a suite derived from it may boot another way
+// with boot_with. Case has a `name`.
 template <typename Suite, typename Case>
 class MachineSuite : public testing::TestWithParam<Case> {
 public:
     static void SetUpTestSuite()
     {
-        try {
-            machine = Suite::boot();
-        } catch (const std::exception& error) {
-            machine.reset();
-            boot_failure = error.what();
-        }
+        boot_with([] { return Suite::boot(); });
     }
 
     static void TearDownTestSuite()
@@ -59,11 +55,27 @@ public:
     }
 
 protected:
-    // The machine of the command line's files, its terminal's output to `sink`.
-    static std::unique_ptr<TestMachine> start(TestMachine::TerminalSink sink)
+    // The machine for the suite's cases, from `boot`; a failure is kept for
+    // the cases to report.
+    template <typename Boot>
+    static void boot_with(Boot boot)
+    {
+        try {
+            machine = boot();
+        } catch (const std::exception& error) {
+            machine.reset();
+            boot_failure = error.what();
+        }
+    }
+
+    // The machine of the command line's files, its terminal's output to
+    // `sink`, with `kernel_options` on the kernel's command line.
+    static std::unique_ptr<TestMachine> start(TestMachine::TerminalSink sink,
+                                              const std::string& kernel_options = "")
     {
         return std::make_unique<TestMachine>(machine_kernel(), machine_initramfs(),
-                                             std::chrono::seconds(600), std::move(sink));
+                                             std::chrono::seconds(600), std::move(sink),
+                                             kernel_options);
     }
 
     void SetUp() override

@@ -1,6 +1,7 @@
 // The shipped lptwatch on a real kernel with an emulated parallel port,
 // driven from the host as a person at a serial terminal would drive it. One
-// boot of the test machine serves every case of the table, in turn.
+// boot of the test machine serves every case of a table, in turn: the plain
+// boot's, and those of a boot with the kernel locked down.
 //   lptwatch_vm_tests KERNEL INITRAMFS [gtest options]
 #include <gtest/gtest.h>
 
@@ -23,7 +24,15 @@ using namespace std::chrono_literals;
 using behaviours::line_for;
 
 // How the agent starts lptwatch (the words its "run" command takes).
-enum class Runner { root, user, user_with_capability, user_set_user_id, root_without_ioperm };
+enum class Runner {
+    root,
+    user,
+    user_with_capability,
+    user_set_user_id,
+    user_set_group_id,
+    root_without_ioperm,
+    root_without_raw_io,
+};
 
 const char* run_word(Runner runner)
 {
@@ -32,7 +41,9 @@ const char* run_word(Runner runner)
     case Runner::user: return "user";
     case Runner::user_with_capability: return "cap";
     case Runner::user_set_user_id: return "suid";
+    case Runner::user_set_group_id: return "sgid";
     case Runner::root_without_ioperm: return "no-ioperm";
+    case Runner::root_without_raw_io: return "no-rawio";
     }
     return "";
 }
@@ -52,7 +63,8 @@ struct VmCase {
     Ending ending;
     char key;
     int exit_status;
-    bool reads_dev_port;  // the /dev/port route rather than ioperm
+    bool reads_dev_port;            // the /dev/port route rather than ioperm
+    const char* refusal = nullptr;  // the line on standard error, when refused
 };
 
 // Built at its first use, inside main, rather than before main, where an
@@ -77,7 +89,27 @@ const std::vector<VmCase>& cases()
          'k',
          255,
          false},
-        {"a normal user is refused", Runner::user, {0x5a}, Ending::refused, 0, 1, false},
+        {"a normal user is refused",
+         Runner::user,
+         {0x5a},
+         Ending::refused,
+         0,
+         1,
+         false,
+         "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
+         "Permission denied): run lptwatch as root, or grant the binary the capability with "
+         "'setcap cap_sys_rawio+ep'"},
+        {"root without cap_sys_rawio in its bounding set is refused",
+         Runner::root_without_raw_io,
+         {0x5b},
+         Ending::refused,
+         0,
+         1,
+         false,
+         "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
+         "Operation not permitted): it runs as root but without CAP_SYS_RAWIO, which a "
+         "container or the capability bounding set withholds; run it where root keeps that "
+         "capability"},
         {"a normal user with cap_sys_rawio",
          Runner::user_with_capability,
          {200, 1},
@@ -92,6 +124,13 @@ const std::vector<VmCase>& cases()
          's',
          0,
          false},
+        {"a normal user with set-group-ID root and cap_sys_rawio",
+         Runner::user_set_group_id,
+         {202, 3},
+         Ending::key,
+         'g',
+         0,
+         false},
         {"/dev/port when ioperm is refused",
          Runner::root_without_ioperm,
          {0, 10, 255},
@@ -99,6 +138,37 @@ const std::vector<VmCase>& cases()
          'p',
          0,
          true},
+    };
+    return all;
+}
+
+// Lockdown, as Secure Boot brings it: the port refused to root and to the
+// capability alike. /dev/port keeps its mode 0640, so only root gets as far
+// as the lockdown there.
+const std::vector<VmCase>& locked_down_cases()
+{
+    static const std::string locked_down =
+        "the kernel is locked down, which refuses port access to every user, root included; "
+        "lockdown follows Secure Boot (or lockdown= on the kernel command line) and only a boot "
+        "without it lifts it (see kernel_lockdown(7))";
+    static const std::string as_root =
+        "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
+        "Operation not permitted): " +
+        locked_down;
+    static const std::string as_user =
+        "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
+        "Permission denied): " +
+        locked_down;
+    static const std::vector<VmCase> all = {
+        {"root is refused", Runner::root, {0x3c}, Ending::refused, 0, 1, false, as_root.c_str()},
+        {"a normal user with cap_sys_rawio is refused",
+         Runner::user_with_capability,
+         {0xc3},
+         Ending::refused,
+         0,
+         1,
+         false,
+         as_user.c_str()},
     };
     return all;
 }
@@ -134,10 +204,10 @@ std::vector<std::optional<std::size_t>> value_positions(const std::vector<std::s
 
 class VmCases : public MachineSuite<VmCases, VmCase> {
 public:
-    static std::unique_ptr<TestMachine> boot()
+    static std::unique_ptr<TestMachine> boot(const std::string& kernel_options = "")
     {
         screen = std::make_unique<TerminalScreen>(25, 80);
-        return start([](std::string_view bytes) { screen->feed(bytes); });
+        return start([](std::string_view bytes) { screen->feed(bytes); }, kernel_options);
     }
 
 protected:
@@ -169,6 +239,10 @@ void VmCases::play_on_machine(const VmCase& c)
         return [value] { return screen->last_complete_line() == line_for(value); };
     };
     machine->set_port(c.values.front());
+    // The latch is the test's to change; status and control are nobody's.
+    ASSERT_EQ(int{machine->port()}, int{c.values.front()}) << "the latch as the test set it";
+    const int status_before = machine->port(0x379);
+    const int control_before = machine->port(0x37a);
     if (c.ending == Ending::key_at_start) {
         machine->type(std::string(1, c.key));
         // The terminal's echo shows that the key is in the guest's input queue.
@@ -214,17 +288,17 @@ void VmCases::play_on_machine(const VmCase& c)
     EXPECT_EQ(outcome.left_waiting, key_stays ? hex(c.key) : "") << "what the next reader got";
     EXPECT_EQ(machine->port(), c.values.back())
         << "the latch after the run: lptwatch never writes it";
+    EXPECT_EQ(int{machine->port(0x379)}, status_before) << "the status register changed";
+    EXPECT_EQ(int{machine->port(0x37a)}, control_before) << "the control register changed";
 
     const std::vector<std::string> rows = screen->history();
     switch (c.ending) {
     case Ending::refused:
         EXPECT_TRUE(rows.empty()) << "the terminal was written on: " << rows.front();
         EXPECT_EQ(screen->cursor_row() + screen->cursor_column(), 0);
-        EXPECT_EQ(
-            outcome.error_output,
-            "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
-            "Permission denied): run lptwatch as root, or grant the binary the capability with "
-            "'setcap cap_sys_rawio+ep'");
+        EXPECT_EQ(outcome.error_output, c.refusal);
+        // The line as the machine printed it, for the record.
+        (void)std::printf("refused on the test machine: %s\n", outcome.error_output.c_str());
         return;
     case Ending::key_at_start:
         EXPECT_EQ(rows, std::vector<std::string>{c.key + line_for(c.values.front())});
@@ -260,5 +334,22 @@ TEST_P(VmCases, Plays)
 }
 
 INSTANTIATE_TEST_SUITE_P(OnTheTestMachine, VmCases, testing::ValuesIn(cases()), CaseName());
+
+// A boot of its own, which ctest runs beside the plain one.
+class LockedDownVmCases : public VmCases {
+public:
+    static void SetUpTestSuite()
+    {
+        boot_with([] { return boot("lockdown=integrity"); });
+    }
+};
+
+TEST_P(LockedDownVmCases, Plays)
+{
+    play(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(OnALockedDownMachine, LockedDownVmCases,
+                         testing::ValuesIn(locked_down_cases()), CaseName());
 
 }  // namespace

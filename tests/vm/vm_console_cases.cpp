@@ -2,7 +2,6 @@
 // person at the PC runs it: the foreground job of a session there, keys
 // pressed on the emulated keyboard, the screen read back from the console's
 // memory. One boot serves every case, in turn.
-//   lptwatch_vm_console_tests KERNEL INITRAMFS [gtest options]
 #include <gtest/gtest.h>
 
 #include <algorithm>
