@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -11,8 +13,6 @@
 #include <stdexcept>
 
 #include "runner_files.hpp"
-
-extern char** environ;
 
 namespace dosbox_test {
 
@@ -50,6 +50,15 @@ std::string configuration(Machine machine, const std::filesystem::path& drive,
            "\"\nc:\n" + autoexec + "exit\n";
 }
 
+// The strings as exec takes them: pointers, and a null pointer behind them.
+std::vector<char*> null_ended(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers(strings.size() + 1, nullptr);
+    std::transform(strings.begin(), strings.end(), pointers.begin(),
+                   [](std::string& text) { return text.data(); });
+    return pointers;
+}
+
 }  // namespace
 
 Session::Session(Machine machine, std::filesystem::path directory,
@@ -81,19 +90,13 @@ void Session::start()
     for (char** variable = environ; *variable != nullptr; ++variable)
         if (std::strncmp(*variable, "HOME=", 5) != 0 && std::strncmp(*variable, "SDL_", 4) != 0)
             variables.emplace_back(*variable);
-    std::vector<char*> environment;
-    for (std::string& variable : variables)
-        environment.push_back(variable.data());
-    environment.push_back(nullptr);
+    std::vector<char*> environment = null_ended(variables);
 
     std::string conf = (directory_ / "dosbox.conf").string();
     std::string log = (directory_ / "dosbox.log").string();
     std::vector<std::string> words{"timeout", "--kill-after=5", session_limit_seconds,
                                    dosbox_,   "-conf",          conf};
-    std::vector<char*> arguments;
-    for (std::string& word : words)
-        arguments.push_back(word.data());
-    arguments.push_back(nullptr);
+    std::vector<char*> arguments = null_ended(words);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

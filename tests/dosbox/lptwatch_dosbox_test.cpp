@@ -105,6 +105,7 @@ TEST_P(InDosbox, PlaysTheCase)
     ASSERT_EQ(dump.rows(), b.rows);
     ASSERT_EQ(dump.columns(), b.columns);
     std::vector<std::string> rows;
+    rows.reserve(static_cast<std::size_t>(b.rows));
     for (int row = 0; row < b.rows; ++row)
         rows.push_back(dump.row_text(row));
     EXPECT_EQ(rows, expected.rows);

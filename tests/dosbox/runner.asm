@@ -8,9 +8,14 @@
 ; cursor, a key waiting at start, the values the port gives read after read,
 ; and when a key or Ctrl-Break comes.
 ;
-; The program runs one instruction at a time (the trap flag), with the
-; interrupt controller's lines masked so that nothing else runs between two
-; of its instructions. Before each instruction the trap handler looks at it:
+; The program runs one instruction at a time (the trap flag). An IRET that
+; sets the trap flag lets one instruction run before the next trap, so the
+; instruction right after an interrupt goes by unseen: the interrupt
+; controller's lines are masked while the program runs, so that no hardware
+; interrupt comes between two of its instructions. (The instruction after
+; each of its own INT calls goes by unseen all the same; a port read placed
+; right behind one would be missed, and the case would fail on its count.)
+; Before each instruction the trap handler looks at it:
 ; before a read of port 378h it sets the port's latch to the value for that
 ; read and types the key or delivers Ctrl-Break when the case says; it counts
 ; the other port accesses and the key polls; and it ends a program that reads

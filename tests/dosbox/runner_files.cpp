@@ -1,8 +1,5 @@
 #include "runner_files.hpp"
 
-#include <fstream>
-#include <iterator>
-
 #include "play.hpp"
 
 namespace dosbox_test {
@@ -42,7 +39,8 @@ std::vector<std::uint8_t> text_screen(const DosCase& c)
             image.push_back(cell.attribute);
         }
     const auto at = [&](int row, int column) {
-        return static_cast<std::size_t>(c.video.page * size + (row * c.video.columns + column) * 2);
+        return static_cast<std::size_t>(c.video.page) * static_cast<std::size_t>(size) +
+               static_cast<std::size_t>(row * c.video.columns + column) * 2;
     };
     if (b.start_row > 0)
         for (std::size_t i = 0; i < behaviours::earlier_output.size(); ++i)
@@ -92,9 +90,9 @@ std::vector<std::uint8_t> case_file(const DosCase& c)
 
 std::optional<Dump> read_dump(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                          std::istreambuf_iterator<char>()};
+    if (!std::filesystem::exists(file))
+        return std::nullopt;
+    const std::vector<std::uint8_t> bytes = dos_test::load_image(file.string());
     const std::size_t whole =
         dump_header_size + 2 * vector_table_size + bios_data_size + video_size;
     if (bytes.size() != whole || bytes[0] != 'L' || bytes[1] != 'P' || bytes[2] != 'T' ||
@@ -171,8 +169,9 @@ std::vector<std::uint16_t> Dump::keyboard_buffer() const
 
 Cell Dump::cell_of_page(int page, int row, int column) const
 {
-    const std::size_t at = static_cast<std::size_t>(page * dos_test::page_size(columns(), rows()) +
-                                                    (row * columns() + column) * 2);
+    const std::size_t at = static_cast<std::size_t>(page) *
+                               static_cast<std::size_t>(dos_test::page_size(columns(), rows())) +
+                           static_cast<std::size_t>(row * columns() + column) * 2;
     return {static_cast<char>(video.at(at)), video.at(at + 1)};
 }
 
