@@ -32,6 +32,7 @@ enum class Runner {
     user_set_group_id,
     root_without_ioperm,
     root_without_raw_io,
+    user_with_capability_without_ioperm,
 };
 
 const char* run_word(Runner runner)
@@ -44,6 +45,7 @@ const char* run_word(Runner runner)
     case Runner::user_set_group_id: return "sgid";
     case Runner::root_without_ioperm: return "no-ioperm";
     case Runner::root_without_raw_io: return "no-rawio";
+    case Runner::user_with_capability_without_ioperm: return "cap-no-ioperm";
     }
     return "";
 }
@@ -110,6 +112,18 @@ const std::vector<VmCase>& cases()
          "Operation not permitted): it runs as root but without CAP_SYS_RAWIO, which a "
          "container or the capability bounding set withholds; run it where root keeps that "
          "capability"},
+        // As in a container: its runtime's seccomp filter refuses ioperm, and
+        // /dev/port is root's alone.
+        {"a normal user with cap_sys_rawio under a seccomp filter is refused",
+         Runner::user_with_capability_without_ioperm,
+         {0x5c},
+         Ending::refused,
+         0,
+         1,
+         false,
+         "lptwatch: cannot read I/O port 0x378 (ioperm: Function not implemented; /dev/port: "
+         "Permission denied): it holds CAP_SYS_RAWIO and is still refused, so a security "
+         "policy such as seccomp refuses the call; that policy must allow it"},
         {"a normal user with cap_sys_rawio",
          Runner::user_with_capability,
          {200, 1},
