@@ -1,5 +1,6 @@
 # What `cmake --install` puts where, under CMAKE_INSTALL_PREFIX and DESTDIR:
-# the program, its manual page and, where it is built, the DOS program.
+# the program, its manual page, its copyright and changelog, the keymap line
+# for the text console's break key and, where it is built, the DOS program.
 include(GNUInstallDirs)
 
 # Independent of the umask of whoever installs or packages.
@@ -7,16 +8,55 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS lptwatch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (the Debian package's) also leaves out the compilers'
+# names and versions, which nothing reads, as Debian's own packages do.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/lptwatch\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 
-# Installed compressed, as Debian's policy asks of manual pages; -n leaves the
-# name and time stamp out, so the same page always gives the same file.
+# SOURCE compressed into OUTPUT by the build, as Debian's policy asks of
+# manual pages and changelogs; -n leaves the name and time stamp out, so the
+# same text always gives the same file.
+function(lptwatch_compress source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND gzip -9 -n -c ${source} > ${output}
+    DEPENDS ${source}
+    COMMENT "Compressing ${source}")
+endfunction()
+
 set(LPTWATCH_MANUAL_PAGE ${PROJECT_BINARY_DIR}/lptwatch.1.gz)
-add_custom_command(OUTPUT ${LPTWATCH_MANUAL_PAGE}
-  COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/docs/lptwatch.1 > ${LPTWATCH_MANUAL_PAGE}
-  DEPENDS ${PROJECT_SOURCE_DIR}/docs/lptwatch.1
-  COMMENT "Compressing the manual page")
-add_custom_target(lptwatch_manual_page ALL DEPENDS ${LPTWATCH_MANUAL_PAGE})
+lptwatch_compress(${PROJECT_SOURCE_DIR}/docs/lptwatch.1 ${LPTWATCH_MANUAL_PAGE})
 install(FILES ${LPTWATCH_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The release history, in Debian's changelog format, which its tools read.
+set(LPTWATCH_CHANGELOG ${PROJECT_BINARY_DIR}/changelog.gz)
+lptwatch_compress(${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${LPTWATCH_CHANGELOG})
+
+add_custom_target(lptwatch_compressed_documents ALL
+  DEPENDS ${LPTWATCH_MANUAL_PAGE} ${LPTWATCH_CHANGELOG})
+
+# The licence, as LICENSE states it, in Debian's machine-readable copyright
+# format: the holders from its copyright line, and its terms indented by a
+# space, with an empty line written as " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+string(REGEX MATCH "\nCopyright \\(c\\) ([^\n]+)\n\n(.*)" found "${licence}")
+if(NOT found)
+  message(FATAL_ERROR "LICENSE has no line \"Copyright (c) YEAR HOLDERS\" before its terms")
+endif()
+set(LPTWATCH_COPYRIGHT "${CMAKE_MATCH_1}")
+string(STRIP "${CMAKE_MATCH_2}" terms)
+string(REPLACE "\n\n" "\n.\n" terms "${terms}")
+string(REPLACE "\n" "\n " LPTWATCH_LICENSE_TERMS " ${terms}")
+set(LPTWATCH_COPYRIGHT_FILE ${PROJECT_BINARY_DIR}/copyright)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in ${LPTWATCH_COPYRIGHT_FILE} @ONLY)
+
+install(FILES ${LPTWATCH_COPYRIGHT_FILE} ${LPTWATCH_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+install(FILES ${PROJECT_SOURCE_DIR}/keymap/ctrl-break.map DESTINATION ${CMAKE_INSTALL_DATADIR}/lptwatch)
 
 if(TARGET lptwatch_dos)
   install(FILES ${PROJECT_BINARY_DIR}/LPTWATCH.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/lptwatch)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_cells.hpp"
 #include "play.hpp"
 
 namespace dos_test {
@@ -22,37 +23,6 @@ const std::vector<std::uint8_t>& image()
 {
     static const std::vector<std::uint8_t> loaded = load_image(LPTWATCH_COM);
     return loaded;
-}
-
-// How often the bottom row has to scroll for the case's output.
-int expected_scrolls(const behaviours::Case& c)
-{
-    const std::vector<std::string> lines = behaviours::printed_lines(c);
-    const bool first_line_wraps =
-        c.start_column + static_cast<int>(lines.front().size()) > c.columns;
-    const int line_feeds = static_cast<int>(lines.size()) + (first_line_wraps ? 1 : 0);
-    return std::max(0, c.start_row + line_feeds - (c.rows - 1));
-}
-
-// The attribute a cell must have afterwards, where it is bound: the rows
-// that scrolled in and the text the program wrote take the start
-// attribute, what it never touched keeps the background.
-std::optional<std::uint8_t> expected_attribute(const DosCase& c, const behaviours::Screen& screen,
-                                               int scrolls, int row, int column)
-{
-    const behaviours::Case& b = c.behaviour;
-    const std::uint8_t text =
-        is_text_mode(c.video.mode) ? c.start_attribute & 0x7F : background_attribute;
-    if (row >= b.rows - scrolls)
-        return text;
-    const int first_written = b.start_row - scrolls;
-    if (row < first_written || row >= screen.cursor_row)
-        return background_attribute;
-    if (row == first_written && column < b.start_column)
-        return background_attribute;
-    if (column < static_cast<int>(screen.rows[static_cast<std::size_t>(row)].size()))
-        return text;
-    return std::nullopt;  // a trailing blank: written or not, it cannot be told
 }
 
 std::vector<std::string> screen_text(const Pc& pc)

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "dos_cases.hpp"
+#include "expected_cells.hpp"
 #include "pc.hpp"
 
 namespace dos_test {
 
-// The screen before the run: blanks and the earlier output in this
-// attribute, the cell under the cursor in the case's start attribute, the
-// other pages full of this marker.
-constexpr std::uint8_t background_attribute = 0x07;
+// The screen before the run: blanks and the earlier output in the
+// background attribute, the cell under the cursor in the case's start
+// attribute, the other pages full of this marker.
 constexpr Cell other_page_marker{'.', 0x5A};
 
 // The word a key stands for in the keyboard buffer.

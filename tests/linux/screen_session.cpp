@@ -10,6 +10,7 @@ pty::Terminal terminal_for(const Launch& launch)
     terminal.size = {static_cast<unsigned short>(launch.rows),
                      static_cast<unsigned short>(launch.columns), 0, 0};
     terminal.controlling_terminal = launch.controlling_terminal;
+    terminal.foreground_job = !launch.background_job;
     if (!launch.echo)
         terminal.adjust_modes = [](termios& modes) {
             modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);

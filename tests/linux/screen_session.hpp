@@ -19,6 +19,7 @@ struct Launch {
     int rows = 25;
     int columns = 80;
     bool controlling_terminal = true;
+    bool background_job = false;  // started as `program &` is
     // Each port read waits for let_port_read(); otherwise the program runs freely.
     bool gated = false;
     bool echo = true;  // the terminal's echo before the program starts

@@ -1,8 +1,11 @@
 // Every way the Linux program can end, and what it leaves behind: the
 // terminal's modes as they were, and the right status.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -128,22 +131,35 @@ TEST(WaysOut, SigtermEndsItWhileTheTerminalTakesNoOutput)
     EXPECT_TRUE(pty::same_modes(session.modes(), before));
 }
 
-TEST(WaysOut, JobControlRestoresTheTerminalWhileStopped)
+// Stopped from outside, by SIGTSTP (which the program acts on: it restores
+// the terminal and stops by SIGTSTP itself, as a shell expects to see it) or
+// by SIGSTOP (which stops it where it is, in monitor mode); the shell puts
+// its own modes back while the job is stopped; SIGCONT lets it go on.
+class JobControl : public testing::TestWithParam<int> {};
+
+TEST_P(JobControl, ContinuedItTakesTheTerminalAgain)
 {
+    const int stop_signal = GetParam();
     ScreenSession session(scripted(true));
     const termios before = session.modes();
     session.start();
     let_lines_through(session, 1);
-    session.send_signal(SIGTSTP);
+    session.send_signal(stop_signal);
     session.let_port_read();
 
-    ASSERT_TRUE(session.await_stop());
-    EXPECT_TRUE(pty::same_modes(session.modes(), before));
+    const std::optional<int> stop = session.await_stop();
+    ASSERT_TRUE(stop.has_value()) << "it never stopped";
+    EXPECT_EQ(*stop, stop_signal) << "stopped by SIG" << sigabbrev_np(*stop);
+    if (stop_signal == SIGTSTP) {
+        EXPECT_TRUE(pty::same_modes(session.modes(), before)) << "not restored while stopped";
+    }
+    ASSERT_EQ(tcsetattr(session.terminal(), TCSANOW, &before), 0);
 
     session.send_signal(SIGCONT);
-    EXPECT_TRUE(session.await_modes(in_monitor_mode));
+    EXPECT_TRUE(session.await_modes(in_monitor_mode)) << "the monitor modes were not applied again";
     session.await_port_read();
-    const int status = end_with_key(session, "k");
+    // Ctrl-C is a key again, not the break.
+    const int status = end_with_key(session, "\x03");
 
     ASSERT_TRUE(WIFEXITED(status)) << pty::describe_wait_status(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -151,6 +167,11 @@ TEST(WaysOut, JobControlRestoresTheTerminalWhileStopped)
     EXPECT_EQ(session.screen().row_text(2), "PORT #378:17");
     EXPECT_EQ(session.screen().row_text(3), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Linux, JobControl, testing::Values(SIGTSTP, SIGSTOP),
+                         [](const testing::TestParamInfo<int>& parameter) {
+                             return std::string(sigabbrev_np(parameter.param));
+                         });
 
 TEST(WaysOut, AHungUpTerminalEndsItAtOnceWithAFailure)
 {
@@ -205,13 +226,19 @@ TEST(WaysOut, KeepsTheTerminalsColours)
         EXPECT_EQ(session.screen().foreground_index(0, column), 1) << "column " << column;
 }
 
-// Runs a program that must refuse to run: status 1, nothing on the
-// terminal, its modes untouched. Returns what it said on standard error.
+// Runs a program that must refuse to run: status 1, never stopped (a
+// background job that sets the terminal's modes is, by SIGTTOU), nothing on
+// the terminal, its modes untouched. Returns what it said on standard error.
 std::string refusal_of(const Launch& launch)
 {
     ScreenSession session(launch);
     const termios before = session.modes();
     session.start();
+    const std::optional<int> stop = session.await_stop();
+    if (stop.has_value()) {
+        ADD_FAILURE() << "stopped by SIG" << sigabbrev_np(*stop);
+        return "";
+    }
     const int status = session.wait_for_exit();
 
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << pty::describe_wait_status(status);
@@ -229,17 +256,70 @@ TEST(Refusal, WithoutAControllingTerminal)
               "or address)\n");
 }
 
-TEST(Refusal, TheShippedProgramWithoutPortAccess)
+Launch shipped(bool background_job, bool controlling_terminal)
 {
-    if (ioperm(0x378, 1, 1) == 0 || access("/dev/port", R_OK) == 0)
-        GTEST_SKIP() << "this machine grants port access, so the refusal cannot be shown here";
     Launch launch;
     launch.program = LPTWATCH_SHIPPED;
-    const std::string message = refusal_of(launch);
+    launch.background_job = background_job;
+    launch.controlling_terminal = controlling_terminal;
+    return launch;
+}
+
+// The refusal names the port and both routes' reasons, on one line.
+void expect_port_refusal(const std::string& message)
+{
     EXPECT_EQ(message.find("lptwatch: cannot read I/O port 0x378 (ioperm: "), 0U) << message;
-    for (const char* part : {"/dev/port: ", "as root", "setcap cap_sys_rawio+ep"})
-        EXPECT_NE(message.find(part), std::string::npos) << part << " missing from: " << message;
+    EXPECT_NE(message.find("; /dev/port: "), std::string::npos) << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+}
+
+bool port_refused_here()
+{
+    return ioperm(0x378, 1, 1) != 0 && access("/dev/port", R_OK) != 0;
+}
+
+// The port is asked for before the terminal is touched, so that a refusal
+// is the port's, told as such, wherever the program runs.
+struct RefusedLaunch {
+    const char* name;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
+    Launch launch;
+};
+
+void PrintTo(const RefusedLaunch& refused, std::ostream* out)
+{
+    *out << refused.name;
+}
+
+class RefusedPort : public testing::TestWithParam<RefusedLaunch> {};
+
+TEST_P(RefusedPort, IsToldBeforeTheTerminalIsTouched)
+{
+    if (!port_refused_here())
+        GTEST_SKIP() << "this machine grants port access, so the refusal cannot be shown here";
+    expect_port_refusal(refusal_of(GetParam().launch));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, RefusedPort,
+                         testing::Values(RefusedLaunch{"InTheForeground", shipped(false, true)},
+                                         RefusedLaunch{"AsABackgroundJob", shipped(true, true)},
+                                         RefusedLaunch{"WithoutAControllingTerminal",
+                                                       shipped(false, false)}),
+                         [](const testing::TestParamInfo<RefusedLaunch>& parameter) {
+                             return std::string(parameter.param.name);
+                         });
+
+TEST(Refusal, AKernelWithoutAnyPortAccessSaysSo)
+{
+    const bool no_ioperm = ioperm(0x378, 1, 1) != 0 && errno == ENOSYS;
+    const bool no_dev_port = access("/dev/port", F_OK) != 0 && errno == ENOENT;
+    if (!no_ioperm || !no_dev_port)
+        GTEST_SKIP() << "this kernel has ioperm or /dev/port";
+    // Root gets this too: no privilege brings a route the kernel lacks.
+    EXPECT_EQ(refusal_of(shipped(false, true)),
+              "lptwatch: cannot read I/O port 0x378 (ioperm: Function not implemented; "
+              "/dev/port: No such file or directory): this kernel offers no port access at "
+              "all, to root or anyone: it has neither the ioperm call nor /dev/port\n");
 }
 
 }  // namespace

@@ -13,6 +13,9 @@ expected_files() {
   {
     echo "-rwxr-xr-x $1/bin/lptwatch"
     echo "-rw-r--r-- $1/share/man/man1/lptwatch.1.gz"
+    echo "-rw-r--r-- $1/share/lptwatch/ctrl-break.map"
+    echo "-rw-r--r-- $1/share/doc/lptwatch/copyright"
+    echo "-rw-r--r-- $1/share/doc/lptwatch/changelog.gz"
     if [ "$with_dos" = 1 ]; then echo "-rw-r--r-- $1/share/lptwatch/LPTWATCH.COM"; fi
   } | sort -k2
 }
@@ -21,9 +24,27 @@ build_id() {
   readelf -n "$1" | sed -n 's/^ *Build ID: //p'
 }
 
+# FILE is LICENSE in Debian's machine-readable copyright format: the format
+# named, one paragraph for all files under the MIT licence, its holders and
+# its terms those of LICENSE (indented by a space, " ." for an empty line).
+check_copyright() {
+  local file=$1 holders terms
+  [ "$(head -n 1 "$file")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "$file does not begin with the Format line of the machine-readable format"
+  grep -q -x 'Files: \*' "$file" || fail "$file has no 'Files: *' paragraph"
+  grep -q -x 'License: MIT' "$file" || fail "$file does not name the MIT licence"
+  holders=$(sed -n 's/^Copyright (c) //p' "$source_tree/LICENSE")
+  grep -q -x -F "Copyright: $holders" "$file" || fail "$file does not give the holders '$holders'"
+  terms=$(sed -n '/^License: MIT$/,$ { /^License:/d; p }' "$file")
+  ! grep -q -v '^ ' <<<"$terms" || fail "$file has a line of the terms that is not indented"
+  terms=$(sed 's/^ \.$//; s/^ //' <<<"$terms")
+  [ "$terms" = "$(sed '1,/^Copyright (c) /d' "$source_tree/LICENSE" | sed '1{/^$/d}')" ] ||
+    fail "the terms in $file are not those of LICENSE"
+}
+
 # The copies installed under ROOT/PREFIX are the built program (the same
-# build, stripped when $3 is 1), the compressed manual page and, when built,
-# the DOS program.
+# build, stripped when $3 is 1), the compressed manual page and changelog,
+# the copyright, the keymap line and, when built, the DOS program.
 check_installed_contents() {
   local installed=$1/$2 stripped=$3
   local program=$installed/bin/lptwatch
@@ -38,6 +59,11 @@ check_installed_contents() {
   fi
   zcat "$installed/share/man/man1/lptwatch.1.gz" | cmp -s - "$source_tree/docs/lptwatch.1" ||
     fail "the installed manual page is not docs/lptwatch.1 compressed"
+  zcat "$installed/share/doc/lptwatch/changelog.gz" | cmp -s - "$source_tree/packaging/debian/changelog" ||
+    fail "the installed changelog is not packaging/debian/changelog compressed"
+  check_copyright "$installed/share/doc/lptwatch/copyright"
+  cmp -s "$installed/share/lptwatch/ctrl-break.map" "$source_tree/keymap/ctrl-break.map" ||
+    fail "the installed ctrl-break.map is not keymap/ctrl-break.map"
   if [ "$with_dos" = 1 ]; then
     cmp -s "$installed/share/lptwatch/LPTWATCH.COM" "$build_tree/LPTWATCH.COM" ||
       fail "the installed LPTWATCH.COM differs from the built one"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cpack -G DEB, then the package read back with dpkg-deb: its name, its
-# metadata (the dependencies computed from the binary) and its contents.
+# metadata (the dependencies computed from the binary), its contents, its
+# changelog and its hardened program; then lintian on it.
 # Usage: deb_package.sh BUILD_DIR SOURCE_DIR WITH_DOS VERSION
 set -euo pipefail
 build_tree=$1 source_tree=$2 with_dos=$3 version=$4
@@ -55,4 +56,20 @@ expected=$(expected_files usr)
 
 dpkg-deb --extract "$deb" "$work/root"
 check_installed_contents "$work/root" usr 1
+zcat "$work/root/usr/share/doc/lptwatch/changelog.gz" >"$work/changelog"
+changelog_version=$(dpkg-parsechangelog --file "$work/changelog" --show-field Version)
+[ "$changelog_version" = "$version" ] ||
+  fail "the changelog's latest entry is for $changelog_version, not $version"
+bash "$(dirname "$0")/hardening.sh" "$work/root/usr/bin/lptwatch"
+
+# Every tag of every level fails, informational and pedantic ones as well: a
+# tag is fixed, or overridden, with its reason, in the package's
+# usr/share/lintian/overrides/lptwatch. The overridden ones are shown too, so that no hardening tag hides
+# behind an override. (lintian warns on standard error when run as root.)
+report=$(lintian --pedantic --display-info --display-experimental --show-overrides "$deb" 2>"$work/lintian.err") ||
+  fail "lintian failed:"$'\n'"$report"$'\n'"$(cat "$work/lintian.err")"
+hardening=$(grep -E '^[A-Z]: [^ ]+: hardening-' <<<"$report" || true)
+[ -z "$hardening" ] || fail "lintian finds the program unhardened:"$'\n'"$hardening"
+tags=$(grep -E '^[EWIPX]: ' <<<"$report" || true)
+[ -z "$tags" ] || fail "lintian reports:"$'\n'"$tags"
 echo "ok: $(basename "$deb"), Depends: $depends"

@@ -16,6 +16,7 @@ KEYS
 EXIT STATUS
 FILES
 PERMISSIONS
+WHEN IT REFUSES
 DOS PROGRAM
 SEE ALSO"
 [ "$headings" = "$expected" ] || fail "the sections are"$'\n'"$headings"$'\n'"instead of"$'\n'"$expected"
@@ -28,8 +29,12 @@ done <<'FACTS'
 PORT #378:255
 /dev/tty
 Standard output and standard input are not used
-Ctrl+Break on the Linux text console
-Break key of a serial terminal
+control keycode 119 = Break
+dumpkeys | grep -w 119
+loadkeys /usr/share/lptwatch/ctrl-break.map
+Ctrl+Break is the Pause key
+terminal's Break key
+has no break key
 kill -INT
 255 The break key was pressed.
 0 A key was pressed.
@@ -38,6 +43,9 @@ SIGTERM, SIGHUP or SIGQUIT
 /dev/port
 setcap cap_sys_rawio+ep /usr/bin/lptwatch
 drops every privilege
+refuses port access to every user
+kernel_lockdown(7)
+bounding set
 LPTWATCH.COM
 80386
 FACTS

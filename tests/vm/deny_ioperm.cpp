@@ -1,5 +1,7 @@
 // Runs a program with ioperm and iopl failing as on a kernel without them
-// (ENOSYS), so that the program must find its port some other way.
+// (ENOSYS), so that the program must find its port some other way. Run by
+// root, as a container's runtime installs its filter: without no_new_privs,
+// so that a program started below it still gains its file capability.
 //   deny-ioperm PROGRAM [ARGUMENT...]
 #include <cerrno>
 #include <cstdio>
@@ -15,7 +17,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
-    if (filter == nullptr ||
+    if (filter == nullptr || seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 0) != 0 ||
         seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(ioperm), 0) != 0 ||
         seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(iopl), 0) != 0 ||
         seccomp_load(filter) != 0) {

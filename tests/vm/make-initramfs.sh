@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Packs the test machine's initramfs: busybox, the given programs with the
-# shared libraries they load, the setcap and inb tools, and the guest scripts.
-#   make-initramfs.sh OUT LPTWATCH DENY_IOPERM GUEST_DIR
+# shared libraries they load, the setcap, setpriv and inb tools, the
+# console's keymap tools with the keymap line shipped with lptwatch and a
+# keymap as Debian's console-setup makes it, and the guest scripts.
+#   make-initramfs.sh OUT LPTWATCH DENY_IOPERM GUEST_DIR KEYMAP
 set -euo pipefail
-out=$1 lptwatch=$2 deny_ioperm=$3 guest=$4
+out=$1 lptwatch=$2 deny_ioperm=$3 guest=$4 keymap=$5
 
-for tool in busybox setcap inb; do
+for tool in busybox setcap setpriv inb loadkeys dumpkeys ckbcomp; do
   command -v "$tool" >/dev/null || {
     echo "make-initramfs: '$tool' is missing; install with scripts/install-packages.sh vm" >&2
     exit 1
@@ -27,6 +29,8 @@ done
 
 # A program and every shared library it loads, at the paths the loader expects.
 install_program() {
+  # Not through a busybox applet's link of the same name, into busybox itself.
+  rm -f "$root/bin/$2"
   cp "$1" "$root/bin/$2"
   for library in $(ldd "$1" | grep -o '/[^ ]*'); do
     mkdir -p "$root$(dirname "$library")"
@@ -37,14 +41,23 @@ install_program "$lptwatch" lptwatch
 cp "$root/bin/lptwatch" "$root/bin/lptwatch-cap"
 cp "$root/bin/lptwatch" "$root/bin/lptwatch-suid"
 chmod 4755 "$root/bin/lptwatch-suid"
+cp "$root/bin/lptwatch" "$root/bin/lptwatch-sgid"
+chmod 2755 "$root/bin/lptwatch-sgid"
 install_program "$deny_ioperm" deny-ioperm
 install_program "$(command -v setcap)" setcap
 install_program "$(command -v inb)" inb
+# util-linux's, which can drop a capability from the bounding set; busybox's cannot.
+install_program "$(command -v setpriv)" setpriv
+install_program "$(command -v loadkeys)" loadkeys
+install_program "$(command -v dumpkeys)" dumpkeys
+install -D -m 0644 "$keymap" "$root/usr/share/lptwatch/$(basename "$keymap")"
+ckbcomp us >"$root/etc/console-setup-us.kmap"
 
 printf 'root:x:0:0::/:/bin/sh\nuser:x:1000:1000::/tmp:/bin/sh\n' >"$root/etc/passwd"
 printf 'root:x:0:\nuser:x:1000:\n' >"$root/etc/group"
 install -m 0755 "$guest/init" "$root/init"
 install -m 0755 "$guest/agent" "$root/agent"
+install -m 0755 "$guest/console" "$root/console"
 
 # Every file root's, whoever packs it.
 (cd "$root" && find . | busybox cpio -o -H newc -R 0:0 2>/dev/null) | gzip -1 >"$out.part"

@@ -48,7 +48,7 @@ bool on_path(const std::string& program)
 
 TestMachine::TestMachine(const std::filesystem::path& kernel,
                          const std::filesystem::path& initramfs, std::chrono::seconds lifetime,
-                         TerminalSink terminal_sink)
+                         TerminalSink terminal_sink, const std::string& kernel_options)
     : terminal_sink_(std::move(terminal_sink))
 {
     for (const auto& needed : {kernel, initramfs})
@@ -68,7 +68,7 @@ TestMachine::TestMachine(const std::filesystem::path& kernel,
     // A constructor that throws runs no destructor: what it has made so far
     // is released here.
     try {
-        start_qemu(kernel, initramfs, lifetime);
+        start_qemu(kernel, initramfs, lifetime, kernel_options);
         // QEMU waits for the terminal and the control line, in that order,
         // before it starts the machine; the monitor is there from the start.
         const auto deadline = Clock::now() + 20s;
@@ -118,9 +118,11 @@ void TestMachine::end_qemu()
 }
 
 void TestMachine::start_qemu(const std::filesystem::path& kernel,
-                             const std::filesystem::path& initramfs, std::chrono::seconds lifetime)
+                             const std::filesystem::path& initramfs, std::chrono::seconds lifetime,
+                             const std::string& kernel_options)
 {
     const std::string sockets = folder_.string();
+    // A VGA card gives the guest a text console, tty1, on the PC's keyboard.
     // The serial lines are given with their addresses, so that each has an
     // interrupt of its own: ttyS0 the kernel's console (a log), ttyS1 the
     // terminal, ttyS2 the agent's control line.
@@ -141,13 +143,15 @@ void TestMachine::start_qemu(const std::filesystem::path& kernel,
         "-nodefaults",
         "-display",
         "none",
+        "-vga",
+        "std",
         "-no-reboot",
         "-kernel",
         kernel.string(),
         "-initrd",
         initramfs.string(),
         "-append",
-        "console=ttyS0 quiet panic=-1",
+        "console=ttyS0 quiet panic=-1 " + kernel_options,
         "-chardev",
         "file,id=console,path=" + sockets + "/console.log",
         "-device",
@@ -267,13 +271,18 @@ void TestMachine::set_port(std::uint8_t value)
     monitor("o /b 0x378 " + std::to_string(value));
 }
 
-std::uint8_t TestMachine::port()
+std::uint8_t TestMachine::port(std::uint16_t address)
 {
-    const std::string answer = monitor("i /b 0x378");
+    const std::string answer = monitor("i /b " + std::to_string(address));
     std::smatch value;
     if (!std::regex_search(answer, value, std::regex("= 0x([0-9a-f]+)")))
         lost("the monitor read the port as " + answer);
     return static_cast<std::uint8_t>(std::stoul(value[1], nullptr, 16));
+}
+
+void TestMachine::press(std::string_view keys)
+{
+    monitor("sendkey " + std::string(keys));
 }
 
 void TestMachine::type(std::string_view keys, bool then_break)

@@ -22,16 +22,23 @@ public:
     using TerminalSink = std::function<void(std::string_view)>;
 
     // Boots the machine and waits until its agent is ready. `lifetime`
-    // bounds the whole QEMU run. Throws std::runtime_error when it cannot.
+    // bounds the whole QEMU run; `kernel_options` go on the kernel's command
+    // line. Throws std::runtime_error when it cannot.
     TestMachine(const std::filesystem::path& kernel, const std::filesystem::path& initramfs,
-                std::chrono::seconds lifetime, TerminalSink terminal_sink);
+                std::chrono::seconds lifetime, TerminalSink terminal_sink,
+                const std::string& kernel_options = "");
     ~TestMachine();
     TestMachine(const TestMachine&) = delete;
     TestMachine& operator=(const TestMachine&) = delete;
 
-    // The port's latch, through the monitor.
+    // The port's latch, through the monitor; port() reads any of its
+    // registers (data 0x378, status 0x379, control 0x37A).
     void set_port(std::uint8_t value);
-    std::uint8_t port();
+    std::uint8_t port(std::uint16_t address = 0x378);
+
+    // Keys pressed together on the PC's keyboard, as QEMU's sendkey names
+    // them: "x", "ctrl-pause".
+    void press(std::string_view keys);
 
     // Keys on the guest terminal, then the break condition if asked, in one
     // piece so that they arrive together.
@@ -57,7 +64,7 @@ public:
 
 private:
     void start_qemu(const std::filesystem::path& kernel, const std::filesystem::path& initramfs,
-                    std::chrono::seconds lifetime);
+                    std::chrono::seconds lifetime, const std::string& kernel_options);
     void release();   // everything the machine holds, QEMU ended for sure
     void end_qemu();  // and `timeout` around it
     int connect(const std::filesystem::path& socket, Clock::time_point deadline);

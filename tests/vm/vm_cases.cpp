@@ -1,6 +1,7 @@
 // The shipped lptwatch on a real kernel with an emulated parallel port,
 // driven from the host as a person at a serial terminal would drive it. One
-// boot of the test machine serves every case of the table, in turn.
+// boot of the test machine serves every case of a table, in turn: the plain
+// boot's, and those of a boot with the kernel locked down.
 //   lptwatch_vm_tests KERNEL INITRAMFS [gtest options]
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "agent_reports.hpp"
 #include "behaviours/behaviours.hpp"
+#include "machine_suite.hpp"
 #include "screen/terminal_screen.hpp"
 #include "test_machine.hpp"
 
@@ -21,11 +23,17 @@ namespace {
 using namespace std::chrono_literals;
 using behaviours::line_for;
 
-std::filesystem::path kernel_file;
-std::filesystem::path initramfs_file;
-
 // How the agent starts lptwatch (the words its "run" command takes).
-enum class Runner { root, user, user_with_capability, user_set_user_id, root_without_ioperm };
+enum class Runner {
+    root,
+    user,
+    user_with_capability,
+    user_set_user_id,
+    user_set_group_id,
+    root_without_ioperm,
+    root_without_raw_io,
+    user_with_capability_without_ioperm,
+};
 
 const char* run_word(Runner runner)
 {
@@ -34,7 +42,10 @@ const char* run_word(Runner runner)
     case Runner::user: return "user";
     case Runner::user_with_capability: return "cap";
     case Runner::user_set_user_id: return "suid";
+    case Runner::user_set_group_id: return "sgid";
     case Runner::root_without_ioperm: return "no-ioperm";
+    case Runner::root_without_raw_io: return "no-rawio";
+    case Runner::user_with_capability_without_ioperm: return "cap-no-ioperm";
     }
     return "";
 }
@@ -54,7 +65,8 @@ struct VmCase {
     Ending ending;
     char key;
     int exit_status;
-    bool reads_dev_port;  // the /dev/port route rather than ioperm
+    bool reads_dev_port;            // the /dev/port route rather than ioperm
+    const char* refusal = nullptr;  // the line on standard error, when refused
 };
 
 // Built at its first use, inside main, rather than before main, where an
@@ -79,7 +91,39 @@ const std::vector<VmCase>& cases()
          'k',
          255,
          false},
-        {"a normal user is refused", Runner::user, {0x5a}, Ending::refused, 0, 1, false},
+        {"a normal user is refused",
+         Runner::user,
+         {0x5a},
+         Ending::refused,
+         0,
+         1,
+         false,
+         "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
+         "Permission denied): run lptwatch as root, or grant the binary the capability with "
+         "'setcap cap_sys_rawio+ep'"},
+        {"root without cap_sys_rawio in its bounding set is refused",
+         Runner::root_without_raw_io,
+         {0x5b},
+         Ending::refused,
+         0,
+         1,
+         false,
+         "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
+         "Operation not permitted): it runs as root but without CAP_SYS_RAWIO, which a "
+         "container or the capability bounding set withholds; run it where root keeps that "
+         "capability"},
+        // As in a container: its runtime's seccomp filter refuses ioperm, and
+        // /dev/port is root's alone.
+        {"a normal user with cap_sys_rawio under a seccomp filter is refused",
+         Runner::user_with_capability_without_ioperm,
+         {0x5c},
+         Ending::refused,
+         0,
+         1,
+         false,
+         "lptwatch: cannot read I/O port 0x378 (ioperm: Function not implemented; /dev/port: "
+         "Permission denied): it holds CAP_SYS_RAWIO and is still refused, so a security "
+         "policy such as seccomp refuses the call; that policy must allow it"},
         {"a normal user with cap_sys_rawio",
          Runner::user_with_capability,
          {200, 1},
@@ -94,6 +138,13 @@ const std::vector<VmCase>& cases()
          's',
          0,
          false},
+        {"a normal user with set-group-ID root and cap_sys_rawio",
+         Runner::user_set_group_id,
+         {202, 3},
+         Ending::key,
+         'g',
+         0,
+         false},
         {"/dev/port when ioperm is refused",
          Runner::root_without_ioperm,
          {0, 10, 255},
@@ -101,6 +152,37 @@ const std::vector<VmCase>& cases()
          'p',
          0,
          true},
+    };
+    return all;
+}
+
+// Lockdown, as Secure Boot brings it: the port refused to root and to the
+// capability alike. /dev/port keeps its mode 0640, so only root gets as far
+// as the lockdown there.
+const std::vector<VmCase>& locked_down_cases()
+{
+    static const std::string locked_down =
+        "the kernel is locked down, which refuses port access to every user, root included; "
+        "lockdown follows Secure Boot (or lockdown= on the kernel command line) and only a boot "
+        "without it lifts it (see kernel_lockdown(7))";
+    static const std::string as_root =
+        "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
+        "Operation not permitted): " +
+        locked_down;
+    static const std::string as_user =
+        "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
+        "Permission denied): " +
+        locked_down;
+    static const std::vector<VmCase> all = {
+        {"root is refused", Runner::root, {0x3c}, Ending::refused, 0, 1, false, as_root.c_str()},
+        {"a normal user with cap_sys_rawio is refused",
+         Runner::user_with_capability,
+         {0xc3},
+         Ending::refused,
+         0,
+         1,
+         false,
+         as_user.c_str()},
     };
     return all;
 }
@@ -134,64 +216,28 @@ std::vector<std::optional<std::size_t>> value_positions(const std::vector<std::s
     return positions;
 }
 
-class VmCases : public testing::TestWithParam<VmCase> {
+class VmCases : public MachineSuite<VmCases, VmCase> {
 public:
-    static void SetUpTestSuite()
+    static std::unique_ptr<TestMachine> boot(const std::string& kernel_options = "")
     {
-        try {
-            screen = std::make_unique<TerminalScreen>(25, 80);
-            machine =
-                std::make_unique<TestMachine>(kernel_file, initramfs_file, 600s,
-                                              [](std::string_view bytes) { screen->feed(bytes); });
-        } catch (const std::exception& error) {
-            boot_failure = error.what();
-        }
-    }
-
-    static void TearDownTestSuite()
-    {
-        if (machine == nullptr)
-            return;
-        try {
-            EXPECT_EQ(machine->power_off(60s), 0)
-                << "QEMU's exit status after the guest's power-off";
-        } catch (const std::exception& error) {
-            ADD_FAILURE() << error.what();
-        }
-        machine.reset();
+        screen = std::make_unique<TerminalScreen>(25, 80);
+        return start([](std::string_view bytes) { screen->feed(bytes); }, kernel_options);
     }
 
 protected:
     void SetUp() override
     {
-        if (machine == nullptr)
-            FAIL() << "the test machine did not boot: " << boot_failure;
-        screen->clear();
+        MachineSuite::SetUp();
+        if (!HasFatalFailure())
+            screen->clear();
     }
 
-    // Plays the case on the machine; a machine that stops answering is lost
-    // for the cases after it too.
-    static void play(const VmCase& c)
-    {
-        try {
-            play_on_machine(c);
-        } catch (const std::exception& error) {
-            machine.reset();
-            boot_failure = std::string("an earlier case lost it: ") + c.name;
-            FAIL() << error.what();
-        }
-    }
+    static void play(const VmCase& c) { play_guarded(c, play_on_machine); }
 
     static void play_on_machine(const VmCase& c);
 
-    static std::unique_ptr<TestMachine> machine;
-    static std::unique_ptr<TerminalScreen> screen;
-    static std::string boot_failure;
+    static inline std::unique_ptr<TerminalScreen> screen;
 };
-
-std::unique_ptr<TestMachine> VmCases::machine;
-std::unique_ptr<TerminalScreen> VmCases::screen;
-std::string VmCases::boot_failure;
 
 void expect_monitor_mode(const termios& modes)
 {
@@ -207,6 +253,10 @@ void VmCases::play_on_machine(const VmCase& c)
         return [value] { return screen->last_complete_line() == line_for(value); };
     };
     machine->set_port(c.values.front());
+    // The latch is the test's to change; status and control are nobody's.
+    ASSERT_EQ(int{machine->port()}, int{c.values.front()}) << "the latch as the test set it";
+    const int status_before = machine->port(0x379);
+    const int control_before = machine->port(0x37a);
     if (c.ending == Ending::key_at_start) {
         machine->type(std::string(1, c.key));
         // The terminal's echo shows that the key is in the guest's input queue.
@@ -252,17 +302,17 @@ void VmCases::play_on_machine(const VmCase& c)
     EXPECT_EQ(outcome.left_waiting, key_stays ? hex(c.key) : "") << "what the next reader got";
     EXPECT_EQ(machine->port(), c.values.back())
         << "the latch after the run: lptwatch never writes it";
+    EXPECT_EQ(int{machine->port(0x379)}, status_before) << "the status register changed";
+    EXPECT_EQ(int{machine->port(0x37a)}, control_before) << "the control register changed";
 
     const std::vector<std::string> rows = screen->history();
     switch (c.ending) {
     case Ending::refused:
         EXPECT_TRUE(rows.empty()) << "the terminal was written on: " << rows.front();
         EXPECT_EQ(screen->cursor_row() + screen->cursor_column(), 0);
-        EXPECT_EQ(
-            outcome.error_output,
-            "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
-            "Permission denied): run lptwatch as root, or grant the binary the capability with "
-            "'setcap cap_sys_rawio+ep'");
+        EXPECT_EQ(outcome.error_output, c.refusal);
+        // The line as the machine printed it, for the record.
+        (void)std::printf("refused on the test machine: %s\n", outcome.error_output.c_str());
         return;
     case Ending::key_at_start:
         EXPECT_EQ(rows, std::vector<std::string>{c.key + line_for(c.values.front())});
@@ -297,21 +347,23 @@ TEST_P(VmCases, Plays)
     play(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(OnTheTestMachine, VmCases, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<VmCase>& param) {
-                             return behaviours::test_name(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(OnTheTestMachine, VmCases, testing::ValuesIn(cases()), CaseName());
+
+// A boot of its own, which ctest runs beside the plain one.
+class LockedDownVmCases : public VmCases {
+public:
+    static void SetUpTestSuite()
+    {
+        boot_with([] { return boot("lockdown=integrity"); });
+    }
+};
+
+TEST_P(LockedDownVmCases, Plays)
+{
+    play(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(OnALockedDownMachine, LockedDownVmCases,
+                         testing::ValuesIn(locked_down_cases()), CaseName());
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    if (argc != 3) {
-        (void)std::fprintf(stderr, "usage: %s KERNEL INITRAMFS [gtest options]\n", argv[0]);
-        return 2;
-    }
-    kernel_file = argv[1];
-    initramfs_file = argv[2];
-    return RUN_ALL_TESTS();
-}

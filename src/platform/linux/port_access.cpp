@@ -11,6 +11,8 @@
 
 #include "failure.hpp"
 #include "platform/platform.hpp"
+#include "port_refusal.hpp"
+#include "refusal_facts.hpp"
 
 namespace {
 
@@ -27,9 +29,11 @@ void open_port_access(std::uint16_t port_address)
     dev_port = open("/dev/port", O_RDONLY | O_CLOEXEC);
     if (dev_port >= 0)
         return;
-    fail("cannot read I/O port 0x%03x (ioperm: %s; /dev/port: %s): run lptwatch as root, "
-         "or grant the binary the capability with 'setcap cap_sys_rawio+ep'",
-         port_address, std::strerror(ioperm_error), std::strerror(errno));
+    const int dev_port_error = errno;
+    const port_refusal::Facts facts = port_refusal::observe(ioperm_error, dev_port_error);
+    fail("cannot read I/O port 0x%03x (ioperm: %s; /dev/port: %s): %s", port_address,
+         std::strerror(ioperm_error), std::strerror(dev_port_error),
+         port_refusal::remedy(port_refusal::cause_of(facts)));
 }
 
 std::uint8_t platform::read_port(std::uint16_t port_address)

@@ -82,7 +82,8 @@ std::string milliseconds_text(std::chrono::steady_clock::duration span)
 
 Session::Session(const Terminal& terminal)
     : controlling_terminal_(terminal.controlling_terminal),
-      watched_after_start_(terminal.watched_after_start), buffer_(1 << 16)
+      foreground_job_(terminal.foreground_job), watched_after_start_(terminal.watched_after_start),
+      buffer_(1 << 16)
 {
     master_.reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!master_.is_open())
@@ -154,6 +155,7 @@ void Session::start(const Command& command)
     std::sort(kept.begin(), kept.end());
     const HolderPlan plan{.terminal_path = terminal_path_.c_str(),
                           .controlling_terminal = controlling_terminal_,
+                          .foreground_job = foreground_job_,
                           .program_path = image.path(),
                           .arguments = image.arguments(),
                           .environment = image.environment(),
@@ -276,7 +278,7 @@ void Session::take_reports()
         if (read(reports_.get(), &status, sizeof status) != sizeof status)
             throw std::runtime_error("the session holder ended before the program");
         if (WIFSTOPPED(status))
-            ++stops_unseen_;
+            stops_unseen_.push_back(WSTOPSIG(status));
         else
             exit_status_ = status;
     }
@@ -320,18 +322,19 @@ void Session::drain_after_exit()
     } while (master_.is_open() && !closed_ && bytes_read_ != before);
 }
 
-bool Session::await_stop(std::chrono::milliseconds limit)
+std::optional<int> Session::await_stop(std::chrono::milliseconds limit)
 {
-    const bool stopped = pump_until(
-                             [this] {
-                                 take_reports();
-                                 return stops_unseen_ > 0 || exit_status_.has_value();
-                             },
-                             limit, reports_.get()) &&
-                         stops_unseen_ > 0;
-    if (stopped)
-        --stops_unseen_;
-    return stopped;
+    pump_until(
+        [this] {
+            take_reports();
+            return !stops_unseen_.empty() || exit_status_.has_value();
+        },
+        limit, reports_.get());
+    if (stops_unseen_.empty())
+        return std::nullopt;
+    const int signal = stops_unseen_.front();
+    stops_unseen_.pop_front();
+    return signal;
 }
 
 bool Session::await_modes(const std::function<bool(const termios&)>& accept,

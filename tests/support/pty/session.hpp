@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ struct Terminal {
     // Without it the program finds no /dev/tty, though the terminal is its
     // standard input and output.
     bool controlling_terminal = true;
+    // The program as the terminal's foreground job, or in the background, as
+    // a shell runs `program &`: then the terminal's modes are not its to set.
+    bool foreground_job = true;
     // Whether the session keeps its own descriptor of the terminal while the
     // program runs, to look at the modes and the queued input. Without it the
     // master sees the end (closed()) as soon as the program closes the terminal.
@@ -76,8 +80,9 @@ public:
     // The program's wait status once it has ended, with its last output
     // read. Past `limit` the program's process group is killed and this throws.
     int wait_for_exit(std::chrono::milliseconds limit = patience);
-    // Whether the program stopped (job control) within `limit`.
-    bool await_stop(std::chrono::milliseconds limit = patience);
+    // The signal that stopped the program (job control) within `limit`;
+    // nothing when it ended or went on running instead.
+    std::optional<int> await_stop(std::chrono::milliseconds limit = patience);
     // Whether the terminal's modes came to satisfy `accept` within `limit`.
     bool await_modes(const std::function<bool(const termios&)>& accept,
                      std::chrono::milliseconds limit = patience);
@@ -101,6 +106,7 @@ private:
     void drain_after_exit();
 
     bool controlling_terminal_;
+    bool foreground_job_;
     bool watched_after_start_;
     Descriptor master_;
     Descriptor own_terminal_;
@@ -110,7 +116,7 @@ private:
     Descriptor release_;  // closed to let the holder end
     pid_t holder_ = -1;
     pid_t program_ = -1;
-    std::size_t stops_unseen_ = 0;
+    std::deque<int> stops_unseen_;  // the signal of each stop, oldest first
     std::optional<int> exit_status_;
     OutputHandler on_output_;
     std::vector<char> buffer_;

@@ -40,7 +40,7 @@ void close_all_but(std::span<const int> kept)
 [[noreturn]] void become_program(const HolderPlan& plan, int terminal)
 {
     setpgid(0, 0);
-    if (plan.controlling_terminal) {
+    if (plan.controlling_terminal && plan.foreground_job) {
         // Taking the foreground from outside it would stop the program.
         // Should this fail, the tests see a program that is not the foreground job.
         (void)signal(SIGTTOU, SIG_IGN);

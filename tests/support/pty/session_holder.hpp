@@ -27,6 +27,7 @@ struct StartFailure {
 struct HolderPlan {
     const char* terminal_path;
     bool controlling_terminal;
+    bool foreground_job;
     const char* program_path;
     char* const* arguments;
     char* const* environment;

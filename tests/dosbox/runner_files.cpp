@@ -1,0 +1,194 @@
+#include "runner_files.hpp"
+
+#include "play.hpp"
+
+namespace dosbox_test {
+
+namespace {
+
+using dos_test::Cell;
+using dos_test::DosCase;
+
+constexpr std::size_t most_values = 16;
+constexpr std::size_t dump_header_size = 24;
+constexpr std::size_t vector_table_size = 1024;
+constexpr std::size_t bios_data_size = 256;
+constexpr std::size_t video_size = 0x8000;
+// Reads beyond those the case needs before the watchdog ends the program.
+constexpr int spare_reads = 32;
+
+void put_word(std::vector<std::uint8_t>& out, int value)
+{
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+// The start screen, as the Unicorn bench lays it out: blanks and the
+// earlier output in the background attribute, the cell under the cursor in
+// the start attribute, every other page full of the marker.
+std::vector<std::uint8_t> text_screen(const DosCase& c)
+{
+    const behaviours::Case& b = c.behaviour;
+    const int size = dos_test::page_size(c.video.columns, c.video.rows);
+    std::vector<std::uint8_t> image;
+    for (int page = 0; page < dos_test::page_count(c.video); ++page)
+        for (int offset = 0; offset < size; offset += 2) {
+            const Cell cell = page == c.video.page ? Cell{' ', dos_test::background_attribute}
+                                                   : dos_test::other_page_marker;
+            image.push_back(static_cast<std::uint8_t>(cell.character));
+            image.push_back(cell.attribute);
+        }
+    const auto at = [&](int row, int column) {
+        return static_cast<std::size_t>(c.video.page) * static_cast<std::size_t>(size) +
+               static_cast<std::size_t>(row * c.video.columns + column) * 2;
+    };
+    if (b.start_row > 0)
+        for (std::size_t i = 0; i < behaviours::earlier_output.size(); ++i)
+            image[at(b.start_row - 1, static_cast<int>(i))] =
+                static_cast<std::uint8_t>(behaviours::earlier_output[i]);
+    image[at(b.start_row, b.start_column) + 1] = c.start_attribute;
+    return image;
+}
+
+std::uint16_t word_at(const std::vector<std::uint8_t>& bytes, std::size_t at)
+{
+    return static_cast<std::uint16_t>(bytes.at(at) | bytes.at(at + 1) << 8);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> case_file(const DosCase& c)
+{
+    const behaviours::Case& b = c.behaviour;
+    const bool text = dos_test::is_text_mode(c.video.mode);
+    // A graphics screen gets pixels and the cursor somewhere inside them.
+    const std::vector<std::uint8_t> image =
+        text ? text_screen(c) : std::vector<std::uint8_t>(0x2000, 0x4F);
+    const int image_segment = !text ? 0xA000 : c.video.mode == 7 ? 0xB000 : 0xB800;
+
+    std::vector<std::uint8_t> out;
+    out.push_back(c.video.mode);
+    out.push_back(c.video.rows > 25 ? 1 : 0);
+    out.push_back(c.video.page);
+    out.push_back(static_cast<std::uint8_t>(text ? b.start_row : 7));
+    out.push_back(static_cast<std::uint8_t>(text ? b.start_column : 13));
+    out.push_back(b.ending == behaviours::Ending::key_at_start ? 1 : 0);
+    put_word(out, dos_test::key_word(b.key));
+    put_word(out, b.ending == behaviours::Ending::key ? b.lines : 0);
+    const bool break_key = b.ending == behaviours::Ending::break_key;
+    put_word(out, break_key && !c.break_at_key_poll ? b.lines : 0);
+    put_word(out, break_key && c.break_at_key_poll ? b.lines : 0);
+    put_word(out, b.lines + spare_reads);
+    put_word(out, image_segment);
+    put_word(out, static_cast<int>(image.size()));
+    out.push_back(static_cast<std::uint8_t>(b.port_values.size()));
+    for (std::size_t i = 0; i < most_values; ++i)
+        out.push_back(i < b.port_values.size() ? b.port_values[i] : 0);
+    out.insert(out.end(), image.begin(), image.end());
+    return out;
+}
+
+std::optional<Dump> read_dump(const std::filesystem::path& file)
+{
+    if (!std::filesystem::exists(file))
+        return std::nullopt;
+    const std::vector<std::uint8_t> bytes = dos_test::load_image(file.string());
+    const std::size_t whole =
+        dump_header_size + 2 * vector_table_size + bios_data_size + video_size;
+    if (bytes.size() != whole || bytes[0] != 'L' || bytes[1] != 'P' || bytes[2] != 'T' ||
+        bytes[3] != 'D')
+        return std::nullopt;
+    const auto part = [&](std::size_t at, std::size_t size) {
+        return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                         bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+    };
+    Dump dump{};
+    dump.exit_code = bytes[4];
+    dump.exit_kind = bytes[5];
+    dump.watchdog_fired = bytes[6] != 0;
+    dump.data_written = bytes[7];
+    dump.data_after = bytes[8];
+    dump.control_written = bytes[9];
+    dump.control_after = bytes[10];
+    dump.instructions = word_at(bytes, 12) | static_cast<std::uint32_t>(word_at(bytes, 14)) << 16;
+    dump.port_reads = word_at(bytes, 16);
+    dump.other_port_reads = word_at(bytes, 18);
+    dump.port_writes = word_at(bytes, 20);
+    dump.key_polls = word_at(bytes, 22);
+    std::size_t at = dump_header_size;
+    dump.vector_table_before = part(at, vector_table_size);
+    dump.vector_table_after = part(at += vector_table_size, vector_table_size);
+    dump.bios_data = part(at += vector_table_size, bios_data_size);
+    dump.video = part(at + bios_data_size, video_size);
+    return dump;
+}
+
+int Dump::video_mode() const
+{
+    return bios_data.at(0x49);
+}
+
+int Dump::columns() const
+{
+    return word_at(bios_data, 0x4A);
+}
+
+int Dump::rows() const
+{
+    return bios_data.at(0x84) + 1;
+}
+
+int Dump::active_page() const
+{
+    return bios_data.at(0x62);
+}
+
+int Dump::cursor_row() const
+{
+    return bios_data.at(0x51 + static_cast<std::size_t>(active_page()) * 2);
+}
+
+int Dump::cursor_column() const
+{
+    return bios_data.at(0x50 + static_cast<std::size_t>(active_page()) * 2);
+}
+
+std::vector<std::uint16_t> Dump::keyboard_buffer() const
+{
+    const std::uint16_t start = word_at(bios_data, 0x80);
+    const std::uint16_t end = word_at(bios_data, 0x82);
+    std::vector<std::uint16_t> keys;
+    for (std::uint16_t at = word_at(bios_data, 0x1A); at != word_at(bios_data, 0x1C);) {
+        if (at < start || at >= end || keys.size() > 16)
+            return {0xFFFF};  // not a buffer the BIOS could keep
+        keys.push_back(word_at(bios_data, at));
+        at = static_cast<std::uint16_t>(at + 2 == end ? start : at + 2);
+    }
+    return keys;
+}
+
+Cell Dump::cell_of_page(int page, int row, int column) const
+{
+    const std::size_t at = static_cast<std::size_t>(page) *
+                               static_cast<std::size_t>(dos_test::page_size(columns(), rows())) +
+                           static_cast<std::size_t>(row * columns() + column) * 2;
+    return {static_cast<char>(video.at(at)), video.at(at + 1)};
+}
+
+Cell Dump::cell(int row, int column) const
+{
+    const std::size_t at =
+        word_at(bios_data, 0x4E) + static_cast<std::size_t>((row * columns() + column) * 2);
+    return {static_cast<char>(video.at(at)), video.at(at + 1)};
+}
+
+std::string Dump::row_text(int row) const
+{
+    std::string text;
+    for (int column = 0; column < columns(); ++column)
+        text += cell(row, column).character;
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+}  // namespace dosbox_test

@@ -1,0 +1,53 @@
+// The files RUNNER.COM reads and writes on the DOSBox drive: a case file
+// that sets a case up, and the dump of what the program left behind.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dos_cases.hpp"
+
+namespace dosbox_test {
+
+// The case file for RUNNER.COM: its header (the layout of `case` in
+// runner.asm) and the video memory the case starts with.
+std::vector<std::uint8_t> case_file(const dos_test::DosCase& c);
+
+// What RUNNER.COM wrote after the run.
+struct Dump {
+    int exit_code;  // as INT 21h AH=4Dh gives it
+    int exit_kind;  // 0: ended normally
+    bool watchdog_fired;
+    std::uint8_t data_written;  // the port's latch as the runner last set it
+    std::uint8_t data_after;
+    std::uint8_t control_written;  // 37Ah as the runner set it before the run
+    std::uint8_t control_after;
+    std::uint32_t instructions;
+    int port_reads;  // of 378h
+    int other_port_reads;
+    int port_writes;
+    int key_polls;
+    std::vector<std::uint8_t> vector_table_before;
+    std::vector<std::uint8_t> vector_table_after;
+    std::vector<std::uint8_t> bios_data;  // 0040:0000 to 0040:00FF
+    std::vector<std::uint8_t> video;      // from B000h in mode 7, from B800h otherwise
+
+    int video_mode() const;
+    int columns() const;
+    int rows() const;
+    int active_page() const;
+    int cursor_row() const;
+    int cursor_column() const;
+    std::vector<std::uint16_t> keyboard_buffer() const;
+    dos_test::Cell cell_of_page(int page, int row, int column) const;  // as the case laid them out
+    dos_test::Cell cell(int row, int column) const;                    // of the active page
+    std::string row_text(int row) const;  // of the active page, trailing blanks removed
+};
+
+// Empty when the file is missing or not a whole dump.
+std::optional<Dump> read_dump(const std::filesystem::path& file);
+
+}  // namespace dosbox_test
