@@ -34,7 +34,7 @@ DosCase case_for(const Run& run)
 {
     const behaviours::Case c{run.what, mixed_values(),          run.rows,  80,  run.start_row,
                              0,        behaviours::Ending::key, run.lines, 'x', 0};
-    return {c, {3, 80, run.rows, true, 0}, 0x1E, false, {}};
+    return {c, {3, 80, run.rows, true, 0}};
 }
 
 struct Measured {

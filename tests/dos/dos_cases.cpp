@@ -16,7 +16,7 @@ VideoSetup video_for(const behaviours::Case& c)
 
 DosCase on_its_screen(const behaviours::Case& c)
 {
-    return {c, video_for(c), 0x1E, false, {}};
+    return {c, video_for(c)};
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ struct DosCase {
     VideoSetup video;                     // the machine as the program finds it
     std::uint8_t start_attribute = 0x1E;  // of the cell under the cursor
     bool break_at_key_poll = false;       // Ctrl-Break as the poll after line `lines` is made
-    std::vector<std::uint8_t> typed_after_break;  // keys typed before the break is answered
+    std::vector<std::uint8_t> typed_after_break = {};  // keys typed before the break is answered
 };
 
 std::vector<DosCase> shared_cases();
