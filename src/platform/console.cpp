@@ -19,6 +19,7 @@ char* write_two_digits(char* end, std::uint32_t pair)
     return end - 2;
 }
 
+// Kept out of the line end, which the hot path inlines whole: it runs once.
 [[noreturn, gnu::noinline, gnu::cold]] void echo_break()
 {
     console_device::discard_input();
@@ -37,6 +38,10 @@ void answer_break()
 }  // namespace
 
 namespace platform {
+
+// The three steps of every line are flattened, the device's steps inlined
+// into them (and they, called once, into the loop), so that a line makes
+// no call: on DOS, where each instruction counts, that is much of its speed.
 
 [[gnu::flatten]] void write_text(const char* text)
 {
