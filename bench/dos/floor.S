@@ -1,10 +1,11 @@
 // The floor for LPTWATCH.COM's speed: the least a program can do for the
-// same screen, written by hand. Per line one port read, the label as ten
-// word stores of immediates (their attribute bytes set once at start-up),
-// the digits by AAM stored as whole cells, a BIOS scroll on the bottom row,
-// one cursor update and one key poll; the cursor's row, its offset and the
-// digits' attribute stay in registers across the BIOS calls. It serves the benchmark's own screens only: page 0
-// of a colour text mode, lines that never wrap, starting at column 0.
+// same screen, written by hand. Per line one port read, the label as five
+// double-word stores of immediates, two cells each (their attribute bytes
+// set once at start-up), the digits by AAM stored as whole cells, a BIOS
+// scroll on the bottom row, one cursor update and one key poll; the cursor's
+// row, its offset and the digits' attribute stay in registers across the
+// BIOS calls. It serves the benchmark's own screens only: page 0 of a colour
+// text mode, lines that never wrap, starting at column 0.
         .code16
         .section .text.entry, "ax"
         .globl start
@@ -21,10 +22,12 @@ start:
         int     $0x10
         movb    %ah, %dl                // DL = columns
 
-        // The label's attribute bytes, the last of each store.
+        // The label's attribute bytes, the second and the last byte of
+        // each store's immediate, which ends the store.
         movw    $cell_stores + cell_store_size - 1, %si
-        movw    $label_length, %bx
+        movw    $label_stores, %bx
 1:      movb    %cl, (%si)
+        movb    %cl, -2(%si)
         addw    $cell_store_size, %si
         decw    %bx
         jnz     1b
@@ -70,19 +73,14 @@ next_line:
         movw    $0x378, %dx
         inb     %dx, %al
 cell_stores:
-        movw    $0x50, %es:0(%bp)      // 'P'
-        movw    $0x4f, %es:2(%bp)      // 'O'
-        movw    $0x52, %es:4(%bp)      // 'R'
-        movw    $0x54, %es:6(%bp)      // 'T'
-        movw    $0x20, %es:8(%bp)      // ' '
-        movw    $0x23, %es:10(%bp)     // '#'
-        movw    $0x33, %es:12(%bp)     // '3'
-        movw    $0x37, %es:14(%bp)     // '7'
-        movw    $0x38, %es:16(%bp)     // '8'
-        movw    $0x3a, %es:18(%bp)     // ':'
-        .set    cell_store_size, 6
-        .set    label_length, 10
-        .if     . - cell_stores != label_length * cell_store_size
+        movl    $0x004f0050, %es:0(%bp)    // 'P' 'O'
+        movl    $0x00540052, %es:4(%bp)    // 'R' 'T'
+        movl    $0x00230020, %es:8(%bp)    // ' ' '#'
+        movl    $0x00370033, %es:12(%bp)   // '3' '7'
+        movl    $0x003a0038, %es:16(%bp)   // '8' ':'
+        .set    cell_store_size, 9
+        .set    label_stores, 5
+        .if     . - cell_stores != label_stores * cell_store_size
         .error  "the label's stores are not all of cell_store_size bytes"
         .endif
 
