@@ -134,9 +134,11 @@ TEST_P(InDosbox, PlaysTheCase)
             }
     }
 
+    ASSERT_EQ(dump.keys_typed_after_break, static_cast<int>(c.dos.typed_after_break.size()))
+        << "the BIOS refused keys typed after the break";
     if (b.ending == Ending::break_key)
         EXPECT_EQ(dump.keyboard_buffer(), std::vector<std::uint16_t>{})
-            << "Ctrl-Break empties the buffer";
+            << "the break empties the buffer, and its answer every key typed after it";
     else
         EXPECT_EQ(dump.keyboard_buffer(), std::vector<std::uint16_t>{dos_test::key_word(b.key)})
             << "the key stays unread";

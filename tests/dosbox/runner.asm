@@ -6,7 +6,7 @@
 ; The case file says how to set the machine up: the video mode (and the 8x8
 ; font, for 43 or 50 rows), what the video memory holds, the active page, the
 ; cursor, a key waiting at start, the values the port gives read after read,
-; and when a key or Ctrl-Break comes.
+; when a key or Ctrl-Break comes, and the keys typed right after the break.
 ;
 ; The program runs one instruction at a time (the trap flag). An IRET that
 ; sets the trap flag lets one instruction run before the next trap, so the
@@ -53,6 +53,7 @@ struc case
   .image_length:  resw 1            ; bytes of video memory after the header
   .value_count:   resb 1
   .values:        resb 16
+  .typed_after_break: resw 8        ; buffer words, 0000h ends them
   .size:
 endstruc
 
@@ -412,13 +413,17 @@ set_latch:
         ret
 
 type_key:
-        mov     ah, 05h
         mov     cx, [header + case.key]
+type_word:
+        mov     ah, 05h
         int     16h
         ret
 
 ; What the keyboard BIOS does on Ctrl-Break: empties the buffer, raises the
 ; break flag, calls INT 1Bh with DS at the data area, stores a 0000h word.
+; Then the keys the case types before the program answers the break; the
+; dump counts those the BIOS took, so that a case cannot pass on keys that
+; never reached the buffer.
 press_break:
         push    ds
         mov     ax, 40h
@@ -430,10 +435,18 @@ press_break:
         or      byte [71h], 80h
         int     1Bh
         pop     ds
-        mov     ah, 05h
         xor     cx, cx
-        int     16h
-        ret
+        call    type_word
+        xor     bx, bx
+.typed: mov     cx, [header + case.typed_after_break + bx]
+        jcxz    .done
+        call    type_word
+        cmp     al, 0
+        jne     .full
+        inc     byte [typed_after_break]
+.full:  add     bx, 2
+        jmp     .typed
+.done:  ret
 
 write_dump:
         mov     ah, 3Ch
@@ -497,7 +510,7 @@ data_written    db 0                ; the latch's last value from the runner
 data_after      db 0
 control_written db CONTROL_MARK
 control_after   db 0
-                db 0
+typed_after_break db 0              ; keys the BIOS took after the break
 instructions    dd 0
 reads           dw 0                ; of port 378h
 other_reads     dw 0

@@ -1,5 +1,7 @@
 #include "runner_files.hpp"
 
+#include <stdexcept>
+
 #include "play.hpp"
 
 namespace dosbox_test {
@@ -10,6 +12,8 @@ using dos_test::Cell;
 using dos_test::DosCase;
 
 constexpr std::size_t most_values = 16;
+// One word of the case's room for them stays 0000h, which ends them.
+constexpr std::size_t most_typed_after_break = 7;
 constexpr std::size_t dump_header_size = 24;
 constexpr std::size_t vector_table_size = 1024;
 constexpr std::size_t bios_data_size = 256;
@@ -84,6 +88,11 @@ std::vector<std::uint8_t> case_file(const DosCase& c)
     out.push_back(static_cast<std::uint8_t>(b.port_values.size()));
     for (std::size_t i = 0; i < most_values; ++i)
         out.push_back(i < b.port_values.size() ? b.port_values[i] : 0);
+    if (c.typed_after_break.size() > most_typed_after_break)
+        throw std::runtime_error("more keys typed after the break than RUNNER.COM takes");
+    for (std::size_t i = 0; i <= most_typed_after_break; ++i)
+        put_word(out,
+                 i < c.typed_after_break.size() ? dos_test::key_word(c.typed_after_break[i]) : 0);
     out.insert(out.end(), image.begin(), image.end());
     return out;
 }
@@ -110,6 +119,7 @@ std::optional<Dump> read_dump(const std::filesystem::path& file)
     dump.data_after = bytes[8];
     dump.control_written = bytes[9];
     dump.control_after = bytes[10];
+    dump.keys_typed_after_break = bytes[11];
     dump.instructions = word_at(bytes, 12) | static_cast<std::uint32_t>(word_at(bytes, 14)) << 16;
     dump.port_reads = word_at(bytes, 16);
     dump.other_port_reads = word_at(bytes, 18);

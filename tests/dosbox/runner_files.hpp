@@ -25,6 +25,7 @@ struct Dump {
     std::uint8_t data_after;
     std::uint8_t control_written;  // 37Ah as the runner set it before the run
     std::uint8_t control_after;
+    int keys_typed_after_break;  // those the BIOS took into its buffer
     std::uint32_t instructions;
     int port_reads;  // of 378h
     int other_port_reads;
