@@ -85,6 +85,8 @@ std::vector<std::uint8_t> case_file(const DosCase& c)
     put_word(out, b.lines + spare_reads);
     put_word(out, image_segment);
     put_word(out, static_cast<int>(image.size()));
+    if (b.port_values.size() > most_values)
+        throw std::runtime_error("more port values than RUNNER.COM takes");
     out.push_back(static_cast<std::uint8_t>(b.port_values.size()));
     for (std::size_t i = 0; i < most_values; ++i)
         out.push_back(i < b.port_values.size() ? b.port_values[i] : 0);
