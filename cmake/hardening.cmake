@@ -4,8 +4,8 @@
 # array or address taken, the C library's checked string and I/O functions,
 # control-flow protection, a position-independent executable, and every symbol
 # bound at start-up so that the whole relocation table can be made read-only.
-# Every hosted target made of the program's code gets it through
-# lptwatch_main and lptwatch_console, which link this target publicly.
+# Every library of the program's own code links this target publicly, so
+# that each of its files, and every hosted target built of them, gets it.
 # LPTWATCH.COM does not: it is freestanding real-mode code, with no C library
 # and no loader.
 add_library(lptwatch_hardening INTERFACE)
