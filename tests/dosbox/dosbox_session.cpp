@@ -12,6 +12,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "pty/wait_status.hpp"
 #include "runner_files.hpp"
 
 namespace dosbox_test {
@@ -133,13 +134,9 @@ std::filesystem::path Session::output_file(std::size_t index) const
 
 std::string Session::report() const
 {
-    std::string text = "DOSBox (" + (directory_ / "dosbox.conf").string() + ") ";
-    if (WIFEXITED(status_))
-        text += "exited with " + std::to_string(WEXITSTATUS(status_));
-    else
-        text += "was killed by signal " + std::to_string(WTERMSIG(status_));
+    std::string text = "DOSBox (" + (directory_ / "dosbox.conf").string() +
+                       "): " + pty::describe_wait_status(status_) + "; it printed:\n";
     std::ifstream log(directory_ / "dosbox.log");
-    text += "; it printed:\n";
     text.append(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
     return text;
 }
