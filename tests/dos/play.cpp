@@ -38,26 +38,38 @@ std::vector<std::string> screen_cells(const Pc& pc)
     return rows;
 }
 
+StartScreen start_screen(const DosCase& c)
+{
+    const behaviours::Case& b = c.behaviour;
+    StartScreen start;
+    for (int page = 0; page < page_count(c.video); ++page)
+        start.page_fills.push_back(page == c.video.page ? Cell{' ', background_attribute}
+                                                        : other_page_marker);
+    if (b.start_row > 0)
+        for (std::size_t i = 0; i < behaviours::earlier_output.size(); ++i)
+            start.on_active_page.push_back({b.start_row - 1,
+                                            static_cast<int>(i),
+                                            {behaviours::earlier_output[i], background_attribute}});
+    start.on_active_page.push_back({b.start_row, b.start_column, {' ', c.start_attribute}});
+    return start;
+}
+
 namespace {
 
 void lay_out_screen(Pc& pc, const DosCase& c)
 {
-    const behaviours::Case& b = c.behaviour;
     if (!is_text_mode(c.video.mode)) {
         // Pixels, as far as text goes; the cursor somewhere inside them.
         pc.fill_page(0, {'X', 0x4F});
         pc.place_cursor(7, 13);
         return;
     }
-    for (int page = 0; page < page_count(c.video); ++page)
-        pc.fill_page(static_cast<std::uint8_t>(page),
-                     page == c.video.page ? Cell{' ', background_attribute} : other_page_marker);
-    if (b.start_row > 0)
-        for (std::size_t i = 0; i < behaviours::earlier_output.size(); ++i)
-            pc.put_cell(b.start_row - 1, static_cast<int>(i),
-                        {behaviours::earlier_output[i], background_attribute});
-    pc.put_cell(b.start_row, b.start_column, {' ', c.start_attribute});
-    pc.place_cursor(b.start_row, b.start_column);
+    const StartScreen start = start_screen(c);
+    for (std::size_t page = 0; page < start.page_fills.size(); ++page)
+        pc.fill_page(static_cast<std::uint8_t>(page), start.page_fills[page]);
+    for (const PlacedCell& placed : start.on_active_page)
+        pc.put_cell(placed.row, placed.column, placed.cell);
+    pc.place_cursor(c.behaviour.start_row, c.behaviour.start_column);
 }
 
 void arrange_ending(Pc& pc, const DosCase& c)

@@ -13,10 +13,27 @@
 
 namespace dos_test {
 
-// The screen before the run: blanks and the earlier output in the
-// background attribute, the cell under the cursor in the case's start
-// attribute, the other pages full of this marker.
+// What fills every page but the active one before the run.
 constexpr Cell other_page_marker{'.', 0x5A};
+
+// A cell of the active page that differs from the page's fill.
+struct PlacedCell {
+    int row;
+    int column;
+    Cell cell;
+};
+
+// A text-mode case's screen before the run, whichever PC it is laid out
+// on: every page filled with one cell, then a few cells of the active page.
+// Blanks and the earlier output are in the background attribute, the cell
+// under the cursor in the case's start attribute, the other pages full of
+// the marker.
+struct StartScreen {
+    std::vector<Cell> page_fills;  // one per page, the first page first
+    std::vector<PlacedCell> on_active_page;
+};
+
+StartScreen start_screen(const DosCase& c);
 
 // The word a key stands for in the keyboard buffer.
 std::uint16_t key_word(std::uint8_t key);

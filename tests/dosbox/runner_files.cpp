@@ -27,30 +27,24 @@ void put_word(std::vector<std::uint8_t>& out, int value)
     out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
-// The start screen, as the Unicorn bench lays it out: blanks and the
-// earlier output in the background attribute, the cell under the cursor in
-// the start attribute, every other page full of the marker.
+// The start screen as video memory, page after page.
 std::vector<std::uint8_t> text_screen(const DosCase& c)
 {
-    const behaviours::Case& b = c.behaviour;
-    const int size = dos_test::page_size(c.video.columns, c.video.rows);
+    const dos_test::StartScreen start = dos_test::start_screen(c);
+    const auto size = static_cast<std::size_t>(dos_test::page_size(c.video.columns, c.video.rows));
     std::vector<std::uint8_t> image;
-    for (int page = 0; page < dos_test::page_count(c.video); ++page)
-        for (int offset = 0; offset < size; offset += 2) {
-            const Cell cell = page == c.video.page ? Cell{' ', dos_test::background_attribute}
-                                                   : dos_test::other_page_marker;
-            image.push_back(static_cast<std::uint8_t>(cell.character));
-            image.push_back(cell.attribute);
+    for (const Cell fill : start.page_fills)
+        for (std::size_t offset = 0; offset < size; offset += 2) {
+            image.push_back(static_cast<std::uint8_t>(fill.character));
+            image.push_back(fill.attribute);
         }
-    const auto at = [&](int row, int column) {
-        return static_cast<std::size_t>(c.video.page) * static_cast<std::size_t>(size) +
-               static_cast<std::size_t>(row * c.video.columns + column) * 2;
-    };
-    if (b.start_row > 0)
-        for (std::size_t i = 0; i < behaviours::earlier_output.size(); ++i)
-            image[at(b.start_row - 1, static_cast<int>(i))] =
-                static_cast<std::uint8_t>(behaviours::earlier_output[i]);
-    image[at(b.start_row, b.start_column) + 1] = c.start_attribute;
+    for (const dos_test::PlacedCell& placed : start.on_active_page) {
+        const std::size_t at =
+            static_cast<std::size_t>(c.video.page) * size +
+            static_cast<std::size_t>(placed.row * c.video.columns + placed.column) * 2;
+        image[at] = static_cast<std::uint8_t>(placed.cell.character);
+        image[at + 1] = placed.cell.attribute;
+    }
     return image;
 }
 
