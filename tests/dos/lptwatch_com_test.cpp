@@ -1,12 +1,14 @@
 // LPTWATCH.COM itself, run on the test PC: every shared behaviour and the
 // ones only DOS has, checked on the video memory, the keyboard buffer, the
 // exit code and everything else the program may or may not touch.
-#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "expected_cells.hpp"
 #include "play.hpp"
+#include "screen_left.hpp"
 
 namespace dos_test {
 
@@ -23,17 +25,6 @@ const std::vector<std::uint8_t>& image()
 {
     static const std::vector<std::uint8_t> loaded = load_image(LPTWATCH_COM);
     return loaded;
-}
-
-std::vector<std::string> screen_text(const Pc& pc)
-{
-    std::vector<std::string> rows;
-    for (int row = 0; row < pc.rows(); ++row) {
-        std::string text = pc.row_text(row);
-        text.erase(text.find_last_not_of(' ') + 1);
-        rows.push_back(text);
-    }
-    return rows;
 }
 
 class LptwatchCom : public testing::TestWithParam<DosCase> {};
@@ -54,40 +45,8 @@ TEST_P(LptwatchCom, PlaysTheCase)
     EXPECT_EQ(pc.vector_table(), played.vector_table_before)
         << "the vector table must be as it was found";
 
-    const behaviours::Screen expected = behaviours::expected_screen(b);
-    EXPECT_EQ(pc.video_mode(), is_text_mode(c.video.mode) ? c.video.mode : 3);
-    ASSERT_EQ(pc.rows(), b.rows);
-    ASSERT_EQ(pc.columns(), b.columns);
-    EXPECT_EQ(screen_text(pc), expected.rows);
-    EXPECT_EQ(pc.cursor_row(), expected.cursor_row);
-    EXPECT_EQ(pc.cursor_column(), expected.cursor_column);
-
     EXPECT_EQ(pc.scrolls, expected_scrolls(b)) << "one BIOS scroll per line end on the bottom row";
-    for (int row = 0; row < b.rows; ++row)
-        for (int column = 0; column < b.columns; ++column)
-            if (const auto attribute = expected_attribute(c, expected, pc.scrolls, row, column)) {
-                ASSERT_EQ(+pc.cell(row, column).attribute, +*attribute)
-                    << "at row " << row << ", column " << column;
-            }
-
-    for (int page = 0; is_text_mode(c.video.mode) && page < page_count(c.video); ++page) {
-        if (page == c.video.page)
-            continue;
-        for (int row = 0; row < b.rows; ++row)
-            for (int column = 0; column < b.columns; ++column) {
-                const Cell cell = pc.cell_of_page(static_cast<std::uint8_t>(page), row, column);
-                ASSERT_TRUE(cell.character == other_page_marker.character &&
-                            cell.attribute == other_page_marker.attribute)
-                    << "page " << page << " was written";
-            }
-    }
-
-    if (b.ending == Ending::break_key)
-        EXPECT_EQ(pc.keyboard_buffer(), std::vector<std::uint16_t>{})
-            << "Ctrl-Break empties the buffer";
-    else
-        EXPECT_EQ(pc.keyboard_buffer(), std::vector<std::uint16_t>{key_word(b.key)})
-            << "the key stays unread";
+    expect_screen_left(pc, c, pc.scrolls);
 }
 
 std::string name_of(const testing::TestParamInfo<DosCase>& info)

@@ -18,6 +18,7 @@
 #include "expected_cells.hpp"
 #include "play.hpp"
 #include "runner_files.hpp"
+#include "screen_left.hpp"
 
 namespace dosbox_test {
 
@@ -29,7 +30,6 @@ void PrintTo(const DosboxCase& c, std::ostream* out)
 namespace {
 
 using behaviours::Ending;
-using dos_test::Cell;
 using dos_test::is_text_mode;
 
 struct Played {
@@ -100,48 +100,9 @@ TEST_P(InDosbox, PlaysTheCase)
         is_text_mode(c.dos.video.mode) ? std::vector<int>{} : std::vector<int>{0x43};
     EXPECT_EQ(changed_vectors(dump), changes_allowed) << "the vector table must be as it was found";
 
-    const behaviours::Screen expected = behaviours::expected_screen(b);
-    EXPECT_EQ(dump.video_mode(), is_text_mode(c.dos.video.mode) ? c.dos.video.mode : 3);
-    ASSERT_EQ(dump.rows(), b.rows);
-    ASSERT_EQ(dump.columns(), b.columns);
-    std::vector<std::string> rows;
-    rows.reserve(static_cast<std::size_t>(b.rows));
-    for (int row = 0; row < b.rows; ++row)
-        rows.push_back(dump.row_text(row));
-    EXPECT_EQ(rows, expected.rows);
-    EXPECT_EQ(dump.cursor_row(), expected.cursor_row);
-    EXPECT_EQ(dump.cursor_column(), expected.cursor_column);
-
-    const int scrolls = dos_test::expected_scrolls(b);
-    for (int row = 0; row < b.rows; ++row)
-        for (int column = 0; column < b.columns; ++column)
-            if (const auto attribute =
-                    dos_test::expected_attribute(c.dos, expected, scrolls, row, column)) {
-                ASSERT_EQ(+dump.cell(row, column).attribute, +*attribute)
-                    << "at row " << row << ", column " << column;
-            }
-
-    for (int page = 0; is_text_mode(c.dos.video.mode) && page < dos_test::page_count(c.dos.video);
-         ++page) {
-        if (page == c.dos.video.page)
-            continue;
-        for (int row = 0; row < b.rows; ++row)
-            for (int column = 0; column < b.columns; ++column) {
-                const Cell cell = dump.cell_of_page(page, row, column);
-                ASSERT_TRUE(cell.character == dos_test::other_page_marker.character &&
-                            cell.attribute == dos_test::other_page_marker.attribute)
-                    << "page " << page << " was written";
-            }
-    }
-
     ASSERT_EQ(dump.keys_typed_after_break, static_cast<int>(c.dos.typed_after_break.size()))
         << "the BIOS refused keys typed after the break";
-    if (b.ending == Ending::break_key)
-        EXPECT_EQ(dump.keyboard_buffer(), std::vector<std::uint16_t>{})
-            << "the break empties the buffer, and its answer every key typed after it";
-    else
-        EXPECT_EQ(dump.keyboard_buffer(), std::vector<std::uint16_t>{dos_test::key_word(b.key)})
-            << "the key stays unread";
+    dos_test::expect_screen_left(dump, c.dos, dos_test::expected_scrolls(b));
 
     if (c.output_to_file) {
         const std::filesystem::path output = where.session->output_file(where.index);

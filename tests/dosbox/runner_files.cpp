@@ -193,7 +193,6 @@ std::string Dump::row_text(int row) const
     std::string text;
     for (int column = 0; column < columns(); ++column)
         text += cell(row, column).character;
-    text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }
 

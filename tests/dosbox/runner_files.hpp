@@ -45,7 +45,7 @@ struct Dump {
     std::vector<std::uint16_t> keyboard_buffer() const;
     dos_test::Cell cell_of_page(int page, int row, int column) const;  // as the case laid them out
     dos_test::Cell cell(int row, int column) const;                    // of the active page
-    std::string row_text(int row) const;  // of the active page, trailing blanks removed
+    std::string row_text(int row) const;  // of the active page, every column
 };
 
 // Empty when the file is missing or not a whole dump.
