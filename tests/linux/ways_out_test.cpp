@@ -86,6 +86,12 @@ bool inside_a_system_call(pid_t process)
     return static_cast<bool>(state >> number);
 }
 
+// A case is named by its signal, as the shell's kill names it: SIGTERM.
+std::string signal_name(const testing::TestParamInfo<int>& parameter)
+{
+    return std::string("SIG") + sigabbrev_np(parameter.param);
+}
+
 class TerminationSignal : public testing::TestWithParam<int> {};
 
 TEST_P(TerminationSignal, RestoresTheTerminalAndEndsByTheSignal)
@@ -107,9 +113,7 @@ TEST_P(TerminationSignal, RestoresTheTerminalAndEndsByTheSignal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Linux, TerminationSignal, testing::Values(SIGTERM, SIGHUP, SIGQUIT),
-                         [](const testing::TestParamInfo<int>& parameter) {
-                             return std::string(sigabbrev_np(parameter.param));
-                         });
+                         signal_name);
 
 TEST(WaysOut, SigtermEndsItWhileTheTerminalTakesNoOutput)
 {
@@ -169,9 +173,7 @@ TEST_P(JobControl, ContinuedItTakesTheTerminalAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Linux, JobControl, testing::Values(SIGTSTP, SIGSTOP),
-                         [](const testing::TestParamInfo<int>& parameter) {
-                             return std::string(sigabbrev_np(parameter.param));
-                         });
+                         signal_name);
 
 TEST(WaysOut, AHungUpTerminalEndsItAtOnceWithAFailure)
 {
