@@ -177,8 +177,7 @@ TEST_P(JobControl, ContinuedItTakesTheTerminalAgainEachTime)
     EXPECT_EQ(session.screen().row_text(4), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Linux, JobControl, testing::Values(SIGTSTP, SIGSTOP),
-                         signal_name);
+INSTANTIATE_TEST_SUITE_P(Linux, JobControl, testing::Values(SIGTSTP, SIGSTOP), signal_name);
 
 TEST(WaysOut, AHungUpTerminalEndsItAtOnceWithAFailure)
 {
