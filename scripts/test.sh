@@ -58,8 +58,11 @@ run_tests() {
   fi
   { read -r tests; read -r failures; read -r skipped; } < <(junit_counts "$report")
   local ran=$((tests - failures - skipped))
-  if [ "$status" != 0 ] || [ "$failures" != 0 ]; then
+  if [ "$failures" != 0 ]; then
     step+=": $ran passed, $failures failed"
+    return 1
+  elif [ "$status" != 0 ]; then
+    step+=" (ctest ended with status $status)"
     return 1
   fi
   passed=$((passed + ran))
