@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,18 @@ struct Number {
     const char* decimal;
 };
 
+void PrintTo(const Number& number, std::ostream* out)
+{
+    *out << number.decimal;
+}
+
+// A case is named by the digits it must give, a minus sign spelt out.
+std::string name_of(const testing::TestParamInfo<Number>& parameter)
+{
+    const std::string decimal = parameter.param.decimal;
+    return decimal.starts_with('-') ? "minus_" + decimal.substr(1) : decimal;
+}
+
 class Decimal : public Console, public testing::WithParamInterface<Number> {};
 
 TEST_P(Decimal, IsOneTextThenTheLineEnd)
@@ -51,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(EveryLength, Decimal,
                                          Number{99, "99"}, Number{100, "100"}, Number{255, "255"},
                                          Number{65535, "65535"}, Number{65536, "65536"},
                                          Number{INT32_MAX, "2147483647"}, Number{-1, "-1"},
-                                         Number{INT32_MIN, "-2147483648"}));
+                                         Number{INT32_MIN, "-2147483648"}),
+                         name_of);
 
 TEST_F(Console, TextsGoToTheDeviceAsTheyCome)
 {

@@ -1,5 +1,6 @@
 // The Linux terminal's line buffer: a line goes out in one piece, a text
 // too long for the buffer in full buffers ahead of it.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,20 @@ struct LongText {
     std::vector<std::size_t> pieces;  // the lengths handed over before the line, in order
 };
 
+void PrintTo(const LongText& text, std::ostream* out)
+{
+    *out << text.length << " characters";
+}
+
+// A case is named by its length and by how many full buffers go out ahead
+// of the line.
+std::string name_of(const testing::TestParamInfo<LongText>& parameter)
+{
+    const std::size_t ahead = parameter.param.pieces.size();
+    return std::to_string(parameter.param.length) + "_characters_" + std::to_string(ahead) +
+           (ahead == 1 ? "_buffer" : "_buffers") + "_ahead";
+}
+
 class Long : public LineBuffer, public testing::WithParamInterface<LongText> {};
 
 // A full buffer goes out only when another character follows; the line end
@@ -81,6 +96,7 @@ TEST_P(Long, GoesOutInFullBuffersBeforeTheLine)
 INSTANTIATE_TEST_SUITE_P(AroundTheBuffer, Long,
                          testing::Values(LongText{61, {}}, LongText{62, {}}, LongText{63, {64}},
                                          LongText{64, {64}}, LongText{126, {64}},
-                                         LongText{200, {64, 64, 64}}));
+                                         LongText{200, {64, 64, 64}}),
+                         name_of);
 
 }  // namespace

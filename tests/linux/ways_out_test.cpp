@@ -86,6 +86,12 @@ bool inside_a_system_call(pid_t process)
     return static_cast<bool>(state >> number);
 }
 
+// A case is named by its signal, as the shell's kill names it: SIGTERM.
+std::string signal_name(const testing::TestParamInfo<int>& parameter)
+{
+    return std::string("SIG") + sigabbrev_np(parameter.param);
+}
+
 class TerminationSignal : public testing::TestWithParam<int> {};
 
 TEST_P(TerminationSignal, RestoresTheTerminalAndEndsByTheSignal)
@@ -107,9 +113,7 @@ TEST_P(TerminationSignal, RestoresTheTerminalAndEndsByTheSignal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Linux, TerminationSignal, testing::Values(SIGTERM, SIGHUP, SIGQUIT),
-                         [](const testing::TestParamInfo<int>& parameter) {
-                             return std::string(sigabbrev_np(parameter.param));
-                         });
+                         signal_name);
 
 TEST(WaysOut, SigtermEndsItWhileTheTerminalTakesNoOutput)
 {
@@ -134,44 +138,46 @@ TEST(WaysOut, SigtermEndsItWhileTheTerminalTakesNoOutput)
 // Stopped from outside, by SIGTSTP (which the program acts on: it restores
 // the terminal and stops by SIGTSTP itself, as a shell expects to see it) or
 // by SIGSTOP (which stops it where it is, in monitor mode); the shell puts
-// its own modes back while the job is stopped; SIGCONT lets it go on.
+// its own modes back while the job is stopped; SIGCONT lets it go on. A
+// second stop must find the program as ready for it as the first did.
 class JobControl : public testing::TestWithParam<int> {};
 
-TEST_P(JobControl, ContinuedItTakesTheTerminalAgain)
+TEST_P(JobControl, ContinuedItTakesTheTerminalAgainEachTime)
 {
     const int stop_signal = GetParam();
     ScreenSession session(scripted(true));
     const termios before = session.modes();
     session.start();
     let_lines_through(session, 1);
-    session.send_signal(stop_signal);
-    session.let_port_read();
+    for (const int round : {1, 2}) {
+        SCOPED_TRACE("stop " + std::to_string(round));
+        session.send_signal(stop_signal);
+        session.let_port_read();
 
-    const std::optional<int> stop = session.await_stop();
-    ASSERT_TRUE(stop.has_value()) << "it never stopped";
-    EXPECT_EQ(*stop, stop_signal) << "stopped by SIG" << sigabbrev_np(*stop);
-    if (stop_signal == SIGTSTP) {
-        EXPECT_TRUE(pty::same_modes(session.modes(), before)) << "not restored while stopped";
+        const std::optional<int> stop = session.await_stop();
+        ASSERT_TRUE(stop.has_value()) << "it never stopped";
+        EXPECT_EQ(*stop, stop_signal) << "stopped by SIG" << sigabbrev_np(*stop);
+        if (stop_signal == SIGTSTP) {
+            EXPECT_TRUE(pty::same_modes(session.modes(), before)) << "not restored while stopped";
+        }
+        ASSERT_EQ(tcsetattr(session.terminal(), TCSANOW, &before), 0);
+
+        session.send_signal(SIGCONT);
+        EXPECT_TRUE(session.await_modes(in_monitor_mode))
+            << "the monitor modes were not applied again";
+        session.await_port_read();
     }
-    ASSERT_EQ(tcsetattr(session.terminal(), TCSANOW, &before), 0);
-
-    session.send_signal(SIGCONT);
-    EXPECT_TRUE(session.await_modes(in_monitor_mode)) << "the monitor modes were not applied again";
-    session.await_port_read();
     // Ctrl-C is a key again, not the break.
     const int status = end_with_key(session, "\x03");
 
     ASSERT_TRUE(WIFEXITED(status)) << pty::describe_wait_status(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(pty::same_modes(session.modes(), before));
-    EXPECT_EQ(session.screen().row_text(2), "PORT #378:17");
-    EXPECT_EQ(session.screen().row_text(3), "");
+    EXPECT_EQ(session.screen().row_text(3), "PORT #378:17");
+    EXPECT_EQ(session.screen().row_text(4), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Linux, JobControl, testing::Values(SIGTSTP, SIGSTOP),
-                         [](const testing::TestParamInfo<int>& parameter) {
-                             return std::string(sigabbrev_np(parameter.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Linux, JobControl, testing::Values(SIGTSTP, SIGSTOP), signal_name);
 
 TEST(WaysOut, AHungUpTerminalEndsItAtOnceWithAFailure)
 {

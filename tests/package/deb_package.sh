@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cpack -G DEB, then the package read back with dpkg-deb: its name, its
-# metadata (the dependencies computed from the binary), its contents, its
-# changelog and its hardened program; then lintian on it.
+# metadata (the dependencies computed from the binary, and given as they are
+# in the installation guide), its contents, its changelog and its hardened
+# program; then lintian on it.
 # Usage: deb_package.sh BUILD_DIR SOURCE_DIR WITH_DOS VERSION
 set -euo pipefail
 build_tree=$1 source_tree=$2 with_dos=$3 version=$4
@@ -44,6 +45,11 @@ for package in "${needed_packages[@]}"; do
   [[ ", $depends," == *", $package (>= "*")",* ]] ||
     fail "Depends '$depends' has no '$package (>= VERSION)'"
 done
+
+# The installation guide states the Depends as they are, on a line of their own.
+documented=$(sed -n 's/^Depends: //p' "$source_tree/docs/install.md")
+[ "$documented" = "$depends" ] ||
+  fail "docs/install.md gives the Depends as '$documented', the package's are '$depends'"
 
 # Every entry belongs to root and is readable by all; directories 0755.
 listing=$(dpkg-deb --contents "$deb")
