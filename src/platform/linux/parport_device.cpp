@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "failure.hpp"
@@ -57,7 +58,8 @@ std::string find_port(std::uint16_t port_address, DriverAttempt& attempt)
     return found;
 }
 
-// The name of the device that holds the port now, or "none".
+// The name of the driver's device that holds the port now ("lp0" for the
+// printer driver, "ppdev0" for a program through /dev/parport0), or "none".
 std::string holder(const std::string& port)
 {
     std::ifstream file(std::string(ports_folder) + "/" + port + "/devices/active");
@@ -82,16 +84,25 @@ int claim(std::uint16_t port_address, DriverAttempt& attempt)
         attempt.outcome = errno == ENOENT ? Driver::no_device_node : Driver::open_refused;
         return -1;
     }
-    // The claim blocks while another program holds the port. The terminal
-    // is not yet the program's then, so the default action of these
-    // signals ends it with nothing to put back, even where they came in ignored.
+    // The terminal is not yet the program's while it waits, so the default
+    // action of these signals ends it with nothing to put back, even where
+    // they came in ignored.
     (void)std::signal(SIGINT, SIG_DFL);
     (void)std::signal(SIGTERM, SIG_DFL);
-    if (const std::string held_by = holder(port); held_by != "none")
+    // Not in the claim itself: ppdev serves every descriptor's ioctl under
+    // one lock, so a claim asleep there would hold up the holder's own
+    // release. The port is looked at ten times a second instead.
+    if (std::string held_by = holder(port); held_by != "none") {
         (void)std::fprintf(stderr,
-                           "lptwatch: the port at 0x%03x (%s) is held by %s; waiting until it "
-                           "is released\n",
+                           "lptwatch: the port at 0x%03x (%s) is held by the driver's device "
+                           "%s; waiting until it is released\n",
                            port_address, attempt.device.c_str(), held_by.c_str());
+        constexpr timespec look_again = {0, 100'000'000};
+        while (held_by != "none") {
+            (void)nanosleep(&look_again, nullptr);
+            held_by = holder(port);
+        }
+    }
     int claimed = 0;
     do
         claimed = ioctl(device, PPCLAIM);
