@@ -22,11 +22,17 @@ constexpr const char* no_lockdown = "[none] integrity confidentiality\n";
 constexpr const char* integrity = "none [integrity] confidentiality\n";
 constexpr const char* confidentiality = "none integrity [confidentiality]\n";
 
-const DriverAttempt not_loaded = {Driver::not_loaded, 0, ""};
-const DriverAttempt elsewhere = {Driver::no_port_at_base, 0, ""};
-const DriverAttempt no_node = {Driver::no_device_node, ENOENT, "/dev/parport0"};
-const DriverAttempt denied = {Driver::open_refused, EACCES, "/dev/parport0"};
-const DriverAttempt busy_claim = {Driver::claim_refused, ENXIO, "/dev/parport1"};
+// How far the driver's route got: its outcome, errno and device.
+struct Attempt {
+    Driver outcome;
+    int error;
+    const char* device;
+};
+constexpr Attempt not_loaded = {Driver::not_loaded, 0, ""};
+constexpr Attempt elsewhere = {Driver::no_port_at_base, 0, ""};
+constexpr Attempt no_node = {Driver::no_device_node, ENOENT, "/dev/parport0"};
+constexpr Attempt denied = {Driver::open_refused, EACCES, "/dev/parport0"};
+constexpr Attempt busy_claim = {Driver::claim_refused, ENXIO, "/dev/parport1"};
 
 // The process: root or not, CAP_SYS_RAWIO effective, CAP_SYS_RAWIO permitted.
 struct Process {
@@ -50,11 +56,11 @@ constexpr Group outside_lp = {"lp", false};
 constexpr Group inside_lp = {"lp", true};
 
 Facts facts(int ioperm_error, int dev_port_error, const char* lockdown, Process process,
-            const DriverAttempt& driver, Group group = no_group)
+            Attempt attempt, Group group = no_group)
 {
-    return {ioperm_error,      dev_port_error,    lockdown,   process.root,
-            process.effective, process.permitted, driver,     group.name,
-            group.member};
+    const DriverAttempt driver = {attempt.outcome, attempt.error, attempt.device};
+    return {ioperm_error,      dev_port_error, lockdown,   process.root, process.effective,
+            process.permitted, driver,         group.name, group.member};
 }
 
 struct RefusalCase {
@@ -69,7 +75,10 @@ struct RefusalCase {
     std::vector<std::string> never_says;
 };
 
-const std::vector<std::string> root_advice = {"as root,", "setcap"};
+std::vector<std::string> root_advice()
+{
+    return {"as root,", "setcap"};
+}
 
 // Built at its first use rather than before main, where a throw could not be caught.
 const std::vector<RefusalCase>& refusal_cases()
@@ -80,23 +89,24 @@ const std::vector<RefusalCase>& refusal_cases()
          Cause::not_in_device_group,
          {"join the group lp", "/dev/parport0", "usermod -aG lp USER", "log in again",
           "kernel lockdown"},
-         root_advice},
+         root_advice()},
         {"a user outside the device's group, locked down",
          facts(0, 0, integrity, user, denied, outside_lp),
          Cause::not_in_device_group,
          {"join the group lp", "usermod -aG lp USER"},
-         root_advice},
+         root_advice()},
         {"a user outside the device's group, even with the capability",
          facts(EPERM, EPERM, no_lockdown, user_with_capability, denied, outside_lp),
          Cause::not_in_device_group,
          {"join the group lp"},
-         root_advice},
+         root_advice()},
         {"a member of the device's group still refused",
          facts(EPERM, EACCES, no_lockdown, user, denied, inside_lp),
          Cause::unprivileged,
          {"run lptwatch as root", "'setcap cap_sys_rawio+ep'"},
          {"join", "modprobe"}},
-        {"a device only root may open", facts(EPERM, EACCES, no_lockdown, user, denied),
+        {"a device only root may open",
+         facts(EPERM, EACCES, no_lockdown, user, denied),
          Cause::unprivileged,
          {"run lptwatch as root"},
          {"join"}},
@@ -104,37 +114,38 @@ const std::vector<RefusalCase>& refusal_cases()
          facts(EPERM, EACCES, no_lockdown, user, no_node),
          Cause::no_device_node,
          {"/dev/parport0 is missing", "load ppdev", "modprobe ppdev"},
-         root_advice},
+         root_advice()},
         {"the port without its device node, locked down",
          facts(0, 0, integrity, root, no_node),
          Cause::no_device_node,
          {"modprobe ppdev"},
-         root_advice},
+         root_advice()},
         {"lockdown without the driver, as root",
          facts(0, 0, integrity, root, not_loaded),
          Cause::driver_not_loaded,
          {"locked down", "root included", "not its parallel-port driver",
           "modprobe -a parport_pc ppdev", "join the group"},
-         root_advice},
+         root_advice()},
         {"lockdown confidentiality without the driver, as a user",
          facts(0, 0, confidentiality, user, not_loaded),
          Cause::driver_not_loaded,
          {"locked down", "modprobe -a parport_pc ppdev"},
-         root_advice},
+         root_advice()},
         {"a kernel without raw routes and without the driver",
          facts(ENOSYS, ENOENT, no_lockdown, root, not_loaded),
          Cause::driver_not_loaded,
          {"neither the ioperm call nor /dev/port", "modprobe -a parport_pc ppdev"},
-         root_advice},
+         root_advice()},
         {"lockdown, the driver without a port at the address",
          facts(0, 0, integrity, root, elsewhere),
          Cause::locked_down,
          {"locked down", "every user, root included", "Secure Boot", "kernel_lockdown(7)"},
          {"as root,", "setcap", "modprobe"}},
-        {"lockdown, the claim refused", facts(0, 0, integrity, user, busy_claim),
+        {"lockdown, the claim refused",
+         facts(0, 0, integrity, user, busy_claim),
          Cause::locked_down,
          {"kernel_lockdown(7)"},
-         root_advice},
+         root_advice()},
         {"a kernel without raw routes, the driver without the port",
          facts(ENOSYS, ENOENT, "", root, elsewhere),
          Cause::no_port_access,
@@ -149,7 +160,7 @@ const std::vector<RefusalCase>& refusal_cases()
          facts(ENOSYS, EACCES, "", user_with_capability, not_loaded),
          Cause::capability_refused,
          {"security policy", "modprobe -a parport_pc ppdev", "needs no capability"},
-         root_advice},
+         root_advice()},
         {"a file capability permitted but not effective",
          facts(EPERM, EACCES, no_lockdown, user_permitted_only, not_loaded),
          Cause::capability_not_effective,
@@ -160,7 +171,7 @@ const std::vector<RefusalCase>& refusal_cases()
          Cause::root_without_capability,
          {"root but without CAP_SYS_RAWIO", "container", "bounding set",
           "modprobe -a parport_pc ppdev"},
-         root_advice},
+         root_advice()},
         {"root without the capability, no securityfs",
          facts(EPERM, EPERM, "", root_withheld, elsewhere),
          Cause::root_without_capability,

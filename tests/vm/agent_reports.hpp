@@ -23,7 +23,7 @@ struct RunningSnapshot {
     std::map<std::string, std::string> status;  // /proc/PID/status lines, by name
     bool holds_dev_port = false;
     std::vector<std::string> descriptors;  // what each open descriptor is, by number
-    std::string take;  // how another user's attempts to take the last descriptor ended
+    std::string take;    // how another user's attempts to take the last descriptor ended
     termios modes = {};  // only the flags: iflag, oflag, cflag, lflag
 };
 RunningSnapshot parse_snapshot(const std::string& report);

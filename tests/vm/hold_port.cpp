@@ -26,6 +26,8 @@ int main(int argc, char* argv[])
     }
     (void)std::puts("held");
     (void)std::fflush(stdout);
-    (void)sleep(static_cast<unsigned>(std::atoi(argv[2])));
+    (void)sleep(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)));
+    // Closing releases the claim.
+    close(device);
     return 0;
 }

@@ -29,8 +29,8 @@ int main(int argc, char* argv[])
         (void)std::fputs("usage: take-descriptor PID FD\n", stderr);
         return 2;
     }
-    const auto pid = static_cast<pid_t>(std::atoi(argv[1]));
-    const int fd = std::atoi(argv[2]);
+    const auto pid = static_cast<pid_t>(std::strtol(argv[1], nullptr, 10));
+    const auto fd = static_cast<int>(std::strtol(argv[2], nullptr, 10));
 
     const bool attached = ptrace(PTRACE_ATTACH, pid, nullptr, nullptr) == 0;
     (void)std::printf("ptrace=%s", ended(attached));
@@ -44,7 +44,9 @@ int main(int argc, char* argv[])
     (void)std::printf(" pidfd-getfd=%s", ended(got));
 
     const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
-    const bool opened = open(link.c_str(), O_RDWR | O_CLOEXEC) >= 0;
-    (void)std::printf(" proc-fd=%s\n", ended(opened));
+    const int opened = open(link.c_str(), O_RDWR | O_CLOEXEC);
+    (void)std::printf(" proc-fd=%s\n", ended(opened >= 0));
+    if (opened >= 0)
+        close(opened);
     return 0;
 }

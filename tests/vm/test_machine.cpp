@@ -121,8 +121,7 @@ void TestMachine::end_qemu()
 
 void TestMachine::start_qemu(const std::filesystem::path& kernel,
                              const std::filesystem::path& initramfs, std::chrono::seconds lifetime,
-                             const std::string& kernel_options,
-                             const MachineHardware& hardware)
+                             const std::string& kernel_options, const MachineHardware& hardware)
 {
     const std::string sockets = folder_.string();
     // A VGA card gives the guest a text console, tty1, on the PC's keyboard.

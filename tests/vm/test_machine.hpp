@@ -19,7 +19,7 @@
 
 // What may differ from one test machine's hardware to another's.
 struct MachineHardware {
-    std::uint16_t parallel_base = 0x378;          // where the ISA parallel port sits
+    std::uint16_t parallel_base = 0x378;           // where the ISA parallel port sits
     std::vector<std::string> qemu_arguments = {};  // more, such as -icount
 };
 

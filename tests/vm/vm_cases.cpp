@@ -362,8 +362,7 @@ public:
                                              const MachineHardware& hardware = {})
     {
         screen = std::make_unique<TerminalScreen>(25, 80);
-        return start([](std::string_view bytes) { screen->feed(bytes); }, kernel_options,
-                     hardware);
+        return start([](std::string_view bytes) { screen->feed(bytes); }, kernel_options, hardware);
     }
 
 protected:
@@ -377,6 +376,7 @@ protected:
     static void play(const VmCase& c) { play_guarded(c, play_on_machine); }
 
     static void play_on_machine(const VmCase& c);
+    static void expect_running_as_started(const VmCase& c);
 
     static inline std::unique_ptr<TerminalScreen> screen;
 };
@@ -405,6 +405,28 @@ void expect_only_its_own_descriptors(const std::vector<std::string>& descriptors
         << all;
 }
 
+// What lptwatch holds while it runs: no identity but the user's, no
+// capability, no descriptor but its own, none another user can take, and
+// the terminal in monitor mode.
+void VmCases::expect_running_as_started(const VmCase& c)
+{
+    machine->ask("snapshot");
+    const RunningSnapshot running = parse_snapshot(machine->report("snapshot", 10s));
+    const bool as_user = c.runner != Runner::root && c.runner != Runner::root_without_ioperm;
+    const char* user_identity =
+        c.runner == Runner::user_in_group_lp ? "1001 1001 1001 1001" : "1000 1000 1000 1000";
+    const std::string identity = as_user ? user_identity : "0 0 0 0";
+    EXPECT_EQ(running.status.at("Uid"), identity) << "real, effective, saved and file-system user";
+    EXPECT_EQ(running.status.at("Gid"), identity) << "real, effective, saved and file-system group";
+    for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"})
+        EXPECT_EQ(running.status.at(set), "0000000000000000") << set << " still holds a capability";
+    EXPECT_EQ(running.holds_dev_port, c.route == Route::dev_port) << "holds /dev/port open";
+    expect_only_its_own_descriptors(running.descriptors, c.route);
+    EXPECT_EQ(running.take.find("taken"), std::string::npos)
+        << "another user took a descriptor: " << running.take;
+    expect_monitor_mode(running.modes);
+}
+
 void VmCases::play_on_machine(const VmCase& c)
 {
     const auto newest_line_is = [](std::uint8_t value) {
@@ -430,7 +452,8 @@ void VmCases::play_on_machine(const VmCase& c)
         machine->wait_until([&] { return screen->row_text(0) == std::string(1, c.key); }, 10s,
                             "the echo of the key typed ahead");
     }
-    const bool held = c.ending == Ending::key_after_holder || c.ending == Ending::term_while_waiting;
+    const bool held =
+        c.ending == Ending::key_after_holder || c.ending == Ending::term_while_waiting;
     // Long enough for the waiting line and a quiet terminal to be seen, and
     // past the SIGTERM.
     if (held) {
@@ -459,24 +482,7 @@ void VmCases::play_on_machine(const VmCase& c)
             machine->set_port(value);
             machine->wait_until(newest_line_is(value), 30s, "the line of " + line_for(value));
         }
-        machine->ask("snapshot");
-        const RunningSnapshot running = parse_snapshot(machine->report("snapshot", 10s));
-        const bool as_user = c.runner != Runner::root && c.runner != Runner::root_without_ioperm;
-        const char* user_identity =
-            c.runner == Runner::user_in_group_lp ? "1001 1001 1001 1001" : "1000 1000 1000 1000";
-        const std::string identity = as_user ? user_identity : "0 0 0 0";
-        EXPECT_EQ(running.status.at("Uid"), identity)
-            << "real, effective, saved and file-system user";
-        EXPECT_EQ(running.status.at("Gid"), identity)
-            << "real, effective, saved and file-system group";
-        for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"})
-            EXPECT_EQ(running.status.at(set), "0000000000000000")
-                << set << " still holds a capability";
-        EXPECT_EQ(running.holds_dev_port, c.route == Route::dev_port) << "holds /dev/port open";
-        expect_only_its_own_descriptors(running.descriptors, c.route);
-        EXPECT_EQ(running.take.find("taken"), std::string::npos)
-            << "another user took a descriptor: " << running.take;
-        expect_monitor_mode(running.modes);
+        expect_running_as_started(c);
         if (claims) {
             const int control = machine->port(0x37a);
             EXPECT_NE(control & interrupt_enable, 0) << "claimed, yet interrupts not enabled";

@@ -4,14 +4,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "failure.hpp"
@@ -40,22 +40,17 @@ bool has_base(const std::string& port, std::uint16_t port_address)
 std::string find_port(std::uint16_t port_address, DriverAttempt& attempt)
 {
     attempt.outcome = Driver::not_loaded;
-    DIR* folder = opendir(ports_folder);
-    if (folder == nullptr)
-        return "";
-    std::string found;
-    while (const dirent* entry = readdir(folder)) {
-        const std::string name = entry->d_name;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(ports_folder, error), end;
+         !error && entry != end; entry.increment(error)) {
+        std::string name = entry->path().filename().string();
         if (!name.starts_with("parport"))
             continue;
         attempt.outcome = Driver::no_port_at_base;
-        if (has_base(name, port_address)) {
-            found = name;
-            break;
-        }
+        if (has_base(name, port_address))
+            return name;
     }
-    closedir(folder);
-    return found;
+    return "";
 }
 
 // The name of the driver's device that holds the port now ("lp0" for the

@@ -129,9 +129,8 @@ std::string remedy(const Facts& facts)
                driver_hint(facts);
     case Cause::unprivileged: break;
     }
-    const std::string raw_remedy =
-        "run lptwatch as root, or grant the binary the capability with "
-        "'setcap cap_sys_rawio+ep'";
+    std::string raw_remedy = "run lptwatch as root, or grant the binary the capability with "
+                             "'setcap cap_sys_rawio+ep'";
     if (facts.driver.outcome != Driver::not_loaded)
         return raw_remedy;
     return std::string("load the kernel's parallel-port driver (as root: ") + load_driver +

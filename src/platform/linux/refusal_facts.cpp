@@ -44,10 +44,12 @@ void observe_device_group(Facts& facts)
         return;
     if ((node.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
         return;
-    const group* entry = getgrgid(node.st_gid);
-    if (entry == nullptr)
+    group entry = {};
+    group* found = nullptr;
+    char names[4096];
+    if (getgrgid_r(node.st_gid, &entry, names, sizeof names, &found) != 0 || found == nullptr)
         return;
-    facts.device_group = entry->gr_name;
+    facts.device_group = entry.gr_name;
     facts.in_device_group = in_group(node.st_gid);
 }
 
