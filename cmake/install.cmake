@@ -1,6 +1,7 @@
 # What `cmake --install` puts where, under CMAKE_INSTALL_PREFIX and DESTDIR:
 # the program, its manual page, its copyright and changelog, the keymap line
-# for the text console's break key and, where it is built, the DOS program.
+# for the text console's break key, the modules-load.d file that loads ppdev
+# at boot and, where it is built, the DOS program.
 include(GNUInstallDirs)
 
 # Independent of the umask of whoever installs or packages.
@@ -57,6 +58,11 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in ${LPTWATCH_CO
 install(FILES ${LPTWATCH_COPYRIGHT_FILE} ${LPTWATCH_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(FILES ${PROJECT_SOURCE_DIR}/keymap/ctrl-break.map DESTINATION ${CMAKE_INSTALL_DATADIR}/lptwatch)
+
+# Where systemd-modules-load looks under /usr and /usr/local: lib itself,
+# never the multiarch folder that CMAKE_INSTALL_LIBDIR may name.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/modules-load.d/lptwatch.conf
+  DESTINATION lib/modules-load.d)
 
 if(TARGET lptwatch_dos)
   install(FILES ${PROJECT_BINARY_DIR}/LPTWATCH.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/lptwatch)

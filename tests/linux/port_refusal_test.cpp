@@ -1,5 +1,6 @@
 // The cause a refused port is put down to, for every combination that tells
-// the causes apart, and the advice each cause ends its line with.
+// the causes apart, and what the line then says: why each route was
+// refused, and the advice that fits.
 #include <cerrno>
 #include <ostream>
 #include <string>
@@ -13,64 +14,190 @@
 namespace {
 
 using port_refusal::Cause;
+using port_refusal::Driver;
+using port_refusal::DriverAttempt;
+using port_refusal::Facts;
 
 constexpr const char* no_lockdown = "[none] integrity confidentiality\n";
 constexpr const char* integrity = "none [integrity] confidentiality\n";
 constexpr const char* confidentiality = "none integrity [confidentiality]\n";
 
+// How far the driver's route got: its outcome, errno and device.
+struct Attempt {
+    Driver outcome;
+    int error;
+    const char* device;
+};
+constexpr Attempt not_loaded = {Driver::not_loaded, 0, ""};
+constexpr Attempt elsewhere = {Driver::no_port_at_base, 0, ""};
+constexpr Attempt no_node = {Driver::no_device_node, ENOENT, "/dev/parport0"};
+constexpr Attempt denied = {Driver::open_refused, EACCES, "/dev/parport0"};
+constexpr Attempt busy_claim = {Driver::claim_refused, ENXIO, "/dev/parport1"};
+
+// The process: root or not, CAP_SYS_RAWIO effective, CAP_SYS_RAWIO permitted.
+struct Process {
+    bool root;
+    bool effective;
+    bool permitted;
+};
+constexpr Process user = {false, false, false};
+constexpr Process root = {true, true, true};
+constexpr Process root_withheld = {true, false, false};
+constexpr Process user_with_capability = {false, true, true};
+constexpr Process user_permitted_only = {false, false, true};
+
+// The device's group, and whether the process is in it.
+struct Group {
+    const char* name;
+    bool member;
+};
+constexpr Group no_group = {"", false};
+constexpr Group outside_lp = {"lp", false};
+constexpr Group inside_lp = {"lp", true};
+
+Facts facts(int ioperm_error, int dev_port_error, const char* lockdown, Process process,
+            Attempt attempt, Group group = no_group)
+{
+    const DriverAttempt driver = {attempt.outcome, attempt.error, attempt.device};
+    return {ioperm_error,      dev_port_error, lockdown,   process.root, process.effective,
+            process.permitted, driver,         group.name, group.member};
+}
+
 struct RefusalCase {
     const char* name;
     // cppcheck-suppress unusedStructMember ; read through GetParam()
-    port_refusal::Facts facts;
+    Facts facts;
     // cppcheck-suppress unusedStructMember ; read through GetParam()
     Cause cause;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
+    std::vector<std::string> says;  // in the remedy
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
+    std::vector<std::string> never_says;
 };
 
-// Facts: ioperm's errno, /dev/port's errno, the lockdown file, root, CAP_SYS_RAWIO.
+std::vector<std::string> root_advice()
+{
+    return {"as root,", "setcap"};
+}
+
 // Built at its first use rather than before main, where a throw could not be caught.
 const std::vector<RefusalCase>& refusal_cases()
 {
     static const std::vector<RefusalCase> all = {
-        {"a kernel without ioperm and without /dev/port, as root",
-         {ENOSYS, ENOENT, "", true, true},
-         Cause::no_port_access},
-        {"a kernel without ioperm and without /dev/port, as a user",
-         {ENOSYS, ENOENT, no_lockdown, false, false},
-         Cause::no_port_access},
-        {"a kernel without either, even locked down",
-         {ENOSYS, ENOENT, integrity, true, true},
-         Cause::no_port_access},
-        {"lockdown integrity, as root", {EPERM, EPERM, integrity, true, true}, Cause::locked_down},
-        {"lockdown confidentiality, as root",
-         {EPERM, EPERM, confidentiality, true, true},
-         Cause::locked_down},
-        {"lockdown, as a user", {EPERM, EACCES, integrity, false, false}, Cause::locked_down},
-        {"lockdown on a kernel without ioperm",
-         {ENOSYS, EPERM, integrity, true, true},
-         Cause::locked_down},
+        {"a user outside the device's group",
+         facts(EPERM, EACCES, no_lockdown, user, denied, outside_lp),
+         Cause::not_in_device_group,
+         {"join the group lp", "/dev/parport0", "usermod -aG lp USER", "log in again",
+          "kernel lockdown"},
+         root_advice()},
+        {"a user outside the device's group, locked down",
+         facts(0, 0, integrity, user, denied, outside_lp),
+         Cause::not_in_device_group,
+         {"join the group lp", "usermod -aG lp USER"},
+         root_advice()},
+        {"a user outside the device's group, even with the capability",
+         facts(EPERM, EPERM, no_lockdown, user_with_capability, denied, outside_lp),
+         Cause::not_in_device_group,
+         {"join the group lp"},
+         root_advice()},
+        {"a member of the device's group still refused",
+         facts(EPERM, EACCES, no_lockdown, user, denied, inside_lp),
+         Cause::unprivileged,
+         {"run lptwatch as root", "'setcap cap_sys_rawio+ep'"},
+         {"join", "modprobe"}},
+        {"a device only root may open",
+         facts(EPERM, EACCES, no_lockdown, user, denied),
+         Cause::unprivileged,
+         {"run lptwatch as root"},
+         {"join"}},
+        {"the port without its device node",
+         facts(EPERM, EACCES, no_lockdown, user, no_node),
+         Cause::no_device_node,
+         {"/dev/parport0 is missing", "load ppdev", "modprobe ppdev"},
+         root_advice()},
+        {"the port without its device node, locked down",
+         facts(0, 0, integrity, root, no_node),
+         Cause::no_device_node,
+         {"modprobe ppdev"},
+         root_advice()},
+        {"lockdown without the driver, as root",
+         facts(0, 0, integrity, root, not_loaded),
+         Cause::driver_not_loaded,
+         {"locked down", "root included", "not its parallel-port driver",
+          "modprobe -a parport_pc ppdev", "join the group"},
+         root_advice()},
+        {"lockdown confidentiality without the driver, as a user",
+         facts(0, 0, confidentiality, user, not_loaded),
+         Cause::driver_not_loaded,
+         {"locked down", "modprobe -a parport_pc ppdev"},
+         root_advice()},
+        {"a kernel without raw routes and without the driver",
+         facts(ENOSYS, ENOENT, no_lockdown, root, not_loaded),
+         Cause::driver_not_loaded,
+         {"neither the ioperm call nor /dev/port", "modprobe -a parport_pc ppdev"},
+         root_advice()},
+        {"lockdown, the driver without a port at the address",
+         facts(0, 0, integrity, root, elsewhere),
+         Cause::locked_down,
+         {"locked down", "every user, root included", "Secure Boot", "kernel_lockdown(7)"},
+         {"as root,", "setcap", "modprobe"}},
+        {"lockdown, the claim refused",
+         facts(0, 0, integrity, user, busy_claim),
+         Cause::locked_down,
+         {"kernel_lockdown(7)"},
+         root_advice()},
+        {"a kernel without raw routes, the driver without the port",
+         facts(ENOSYS, ENOENT, "", root, elsewhere),
+         Cause::no_port_access,
+         {"no raw port access at all", "ioperm", "/dev/port"},
+         {"as root,", "setcap", "modprobe"}},
         {"root with the capability, refused by a policy",
-         {EPERM, EPERM, no_lockdown, true, true},
-         Cause::capability_refused},
-        {"a user with the file capability, refused by a policy",
-         {EPERM, EPERM, "", false, true},
-         Cause::capability_refused},
-        {"root with the capability, ioperm missing and /dev/port refused",
-         {ENOSYS, EPERM, no_lockdown, true, true},
-         Cause::capability_refused},
-        {"root without the capability",
-         {EPERM, EPERM, no_lockdown, true, false},
-         Cause::root_without_capability},
+         facts(EPERM, EPERM, no_lockdown, root, elsewhere),
+         Cause::capability_refused,
+         {"holds CAP_SYS_RAWIO", "security policy", "seccomp"},
+         {"as root,", "setcap", "modprobe"}},
+        {"a user with the file capability under a policy, no driver",
+         facts(ENOSYS, EACCES, "", user_with_capability, not_loaded),
+         Cause::capability_refused,
+         {"security policy", "modprobe -a parport_pc ppdev", "needs no capability"},
+         root_advice()},
+        {"a file capability permitted but not effective",
+         facts(EPERM, EACCES, no_lockdown, user_permitted_only, not_loaded),
+         Cause::capability_not_effective,
+         {"permitted set but not in its effective one", "'setcap cap_sys_rawio+ep'"},
+         {"as root,", "security policy"}},
+        {"root without the capability, no driver",
+         facts(EPERM, EPERM, no_lockdown, root_withheld, not_loaded),
+         Cause::root_without_capability,
+         {"root but without CAP_SYS_RAWIO", "container", "bounding set",
+          "modprobe -a parport_pc ppdev"},
+         root_advice()},
         {"root without the capability, no securityfs",
-         {EPERM, EPERM, "", true, false},
-         Cause::root_without_capability},
-        {"a normal user", {EPERM, EACCES, no_lockdown, false, false}, Cause::unprivileged},
-        {"a normal user, no securityfs", {EPERM, EACCES, "", false, false}, Cause::unprivileged},
+         facts(EPERM, EPERM, "", root_withheld, elsewhere),
+         Cause::root_without_capability,
+         {"bounding set"},
+         {"as root,", "setcap", "modprobe"}},
+        {"a normal user, no driver",
+         facts(EPERM, EACCES, no_lockdown, user, not_loaded),
+         Cause::unprivileged,
+         {"modprobe -a parport_pc ppdev", "join the group", "run lptwatch as root",
+          "'setcap cap_sys_rawio+ep'"},
+         {}},
+        {"a normal user, the driver without the port",
+         facts(EPERM, EACCES, "", user, elsewhere),
+         Cause::unprivileged,
+         {"run lptwatch as root", "'setcap cap_sys_rawio+ep'"},
+         {"modprobe", "join"}},
         {"a normal user on a kernel without ioperm",
-         {ENOSYS, EACCES, no_lockdown, false, false},
-         Cause::unprivileged},
+         facts(ENOSYS, EACCES, no_lockdown, user, elsewhere),
+         Cause::unprivileged,
+         {"run lptwatch as root"},
+         {}},
         {"a normal user on a kernel without /dev/port",
-         {EPERM, ENOENT, no_lockdown, false, false},
-         Cause::unprivileged},
+         facts(EPERM, ENOENT, no_lockdown, user, elsewhere),
+         Cause::unprivileged,
+         {"run lptwatch as root"},
+         {}},
     };
     return all;
 }
@@ -80,46 +207,59 @@ void PrintTo(const RefusalCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class RefusalCause : public testing::TestWithParam<RefusalCase> {};
+class Refusal : public testing::TestWithParam<RefusalCase> {};
 
-TEST_P(RefusalCause, IsTheOneThatHolds)
+TEST_P(Refusal, PutsItDownToTheCauseThatHoldsAndAdvisesWhatHelps)
 {
-    EXPECT_EQ(port_refusal::cause_of(GetParam().facts), GetParam().cause);
+    const RefusalCase& c = GetParam();
+    EXPECT_EQ(port_refusal::cause_of(c.facts), c.cause);
+    const std::string remedy = port_refusal::remedy(c.facts);
+    for (const std::string& part : c.says)
+        EXPECT_NE(remedy.find(part), std::string::npos) << part << " missing from: " << remedy;
+    for (const std::string& part : c.never_says)
+        EXPECT_EQ(remedy.find(part), std::string::npos) << part << " is wrong in: " << remedy;
+    EXPECT_EQ(remedy.find('\n'), std::string::npos) << "one line: " << remedy;
 }
 
-INSTANTIATE_TEST_SUITE_P(Linux, RefusalCause, testing::ValuesIn(refusal_cases()),
+INSTANTIATE_TEST_SUITE_P(Linux, Refusal, testing::ValuesIn(refusal_cases()),
                          [](const testing::TestParamInfo<RefusalCase>& parameter) {
                              return behaviours::test_name(parameter.param.name);
                          });
 
-// What each cause's advice must say, and what it must not: "run as root"
-// and setcap belong to the unprivileged alone, where they help.
-struct RemedyCase {
-    Cause cause;
-    std::vector<std::string> says;
-};
-
-TEST(RefusalRemedy, NamesTheCauseAndOnlyTheRemedyThatWorks)
+// Every route's own reason, in the order they were tried.
+TEST(RefusalReasons, NameEachRouteAndWhyItFailed)
 {
-    const std::vector<RemedyCase> remedy_cases = {
-        {Cause::no_port_access, {"no port access at all", "ioperm", "/dev/port"}},
-        {Cause::locked_down,
-         {"locked down", "every user, root included", "Secure Boot", "kernel_lockdown(7)"}},
-        {Cause::capability_refused, {"holds CAP_SYS_RAWIO", "security policy", "seccomp"}},
-        {Cause::root_without_capability,
-         {"root but without CAP_SYS_RAWIO", "container", "bounding set"}},
-        {Cause::unprivileged, {"run lptwatch as root", "'setcap cap_sys_rawio+ep'"}},
+    struct ReasonCase {
+        Facts facts;
+        std::string reasons;
     };
-    for (const RemedyCase& c : remedy_cases) {
-        const std::string remedy = port_refusal::remedy(c.cause);
-        for (const std::string& part : c.says)
-            EXPECT_NE(remedy.find(part), std::string::npos) << part << " missing from: " << remedy;
-        if (c.cause != Cause::unprivileged) {
-            EXPECT_EQ(remedy.find("as root,"), std::string::npos) << remedy;
-            EXPECT_EQ(remedy.find("setcap"), std::string::npos) << remedy;
-        }
-        EXPECT_EQ(remedy.find('\n'), std::string::npos) << "one line: " << remedy;
-    }
+    const std::vector<ReasonCase> reason_cases = {
+        {facts(EPERM, EACCES, no_lockdown, user, denied, outside_lp),
+         "ioperm: Operation not permitted; /dev/port: Permission denied; /dev/parport0: "
+         "Permission denied"},
+        {facts(0, 0, integrity, user, not_loaded),
+         "ioperm and /dev/port: not tried, the kernel is locked down; parallel-port driver: "
+         "not loaded"},
+        {facts(EPERM, EACCES, "", user, elsewhere),
+         "ioperm: Operation not permitted; /dev/port: Permission denied; parallel-port "
+         "driver: no port at 0x378"},
+        {facts(ENOSYS, ENOENT, "", root, no_node),
+         "ioperm: Function not implemented; /dev/port: No such file or directory; "
+         "/dev/parport0: No such file or directory"},
+        {facts(EPERM, EPERM, no_lockdown, root, busy_claim),
+         "ioperm: Operation not permitted; /dev/port: Operation not permitted; /dev/parport1: "
+         "claim refused: No such device or address"},
+    };
+    for (const ReasonCase& c : reason_cases)
+        EXPECT_EQ(port_refusal::reasons(c.facts, 0x378), c.reasons);
+}
+
+TEST(KernelLockdown, IsInForceWhereTheFileMarksAModeOtherThanNone)
+{
+    EXPECT_TRUE(port_refusal::lockdown_in_force(integrity));
+    EXPECT_TRUE(port_refusal::lockdown_in_force(confidentiality));
+    EXPECT_FALSE(port_refusal::lockdown_in_force(no_lockdown));
+    EXPECT_FALSE(port_refusal::lockdown_in_force(""));
 }
 
 }  // namespace

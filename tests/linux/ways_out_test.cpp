@@ -315,17 +315,20 @@ INSTANTIATE_TEST_SUITE_P(Shipped, RefusedPort,
                              return std::string(parameter.param.name);
                          });
 
-TEST(Refusal, AKernelWithoutAnyPortAccessSaysSo)
+TEST(Refusal, AKernelWithoutRawPortAccessPointsToTheDriver)
 {
     const bool no_ioperm = ioperm(0x378, 1, 1) != 0 && errno == ENOSYS;
     const bool no_dev_port = access("/dev/port", F_OK) != 0 && errno == ENOENT;
-    if (!no_ioperm || !no_dev_port)
-        GTEST_SKIP() << "this kernel has ioperm or /dev/port";
+    const bool no_driver = access("/proc/sys/dev/parport", F_OK) != 0;
+    if (!no_ioperm || !no_dev_port || !no_driver)
+        GTEST_SKIP() << "this kernel has ioperm, /dev/port or the parallel-port driver";
     // Root gets this too: no privilege brings a route the kernel lacks.
     EXPECT_EQ(refusal_of(shipped(false, true)),
               "lptwatch: cannot read I/O port 0x378 (ioperm: Function not implemented; "
-              "/dev/port: No such file or directory): this kernel offers no port access at "
-              "all, to root or anyone: it has neither the ioperm call nor /dev/port\n");
+              "/dev/port: No such file or directory; parallel-port driver: not loaded): this "
+              "kernel has neither the ioperm call nor /dev/port, but its parallel-port driver "
+              "may reach the port: load the driver, as root: modprobe -a parport_pc ppdev, and "
+              "join the group that owns /dev/parportN\n");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ expected_files() {
     echo "-rw-r--r-- $1/share/lptwatch/ctrl-break.map"
     echo "-rw-r--r-- $1/share/doc/lptwatch/copyright"
     echo "-rw-r--r-- $1/share/doc/lptwatch/changelog.gz"
+    echo "-rw-r--r-- $1/lib/modules-load.d/lptwatch.conf"
     if [ "$with_dos" = 1 ]; then echo "-rw-r--r-- $1/share/lptwatch/LPTWATCH.COM"; fi
   } | sort -k2
 }
@@ -44,7 +45,8 @@ check_copyright() {
 
 # The copies installed under ROOT/PREFIX are the built program (the same
 # build, stripped when $3 is 1), the compressed manual page and changelog,
-# the copyright, the keymap line and, when built, the DOS program.
+# the copyright, the keymap line, the modules-load.d file that loads ppdev
+# and nothing else, and, when built, the DOS program.
 check_installed_contents() {
   local installed=$1/$2 stripped=$3
   local program=$installed/bin/lptwatch
@@ -64,6 +66,12 @@ check_installed_contents() {
   check_copyright "$installed/share/doc/lptwatch/copyright"
   cmp -s "$installed/share/lptwatch/ctrl-break.map" "$source_tree/keymap/ctrl-break.map" ||
     fail "the installed ctrl-break.map is not keymap/ctrl-break.map"
+  local modules=$installed/lib/modules-load.d/lptwatch.conf
+  cmp -s "$modules" "$source_tree/packaging/modules-load.d/lptwatch.conf" ||
+    fail "the installed $modules is not packaging/modules-load.d/lptwatch.conf"
+  # systemd-modules-load's format: a module name per line, # for comments.
+  [ "$(grep -v -E '^[[:space:]]*(#|$)' "$modules")" = ppdev ] ||
+    fail "$modules loads '$(grep -v -E '^[[:space:]]*(#|$)' "$modules" | tr '\n' ' ')', not ppdev alone"
   if [ "$with_dos" = 1 ]; then
     cmp -s "$installed/share/lptwatch/LPTWATCH.COM" "$build_tree/LPTWATCH.COM" ||
       fail "the installed LPTWATCH.COM differs from the built one"

@@ -48,6 +48,10 @@ RunningSnapshot parse_snapshot(const std::string& report)
             snapshot.status[line.substr(0, colon)] = line.substr(colon + 2);
     }
     snapshot.holds_dev_port = field(report, "dev-port") != "0";
+    std::stringstream descriptors(field(report, "fds"));
+    for (std::string path; std::getline(descriptors, path, ',');)
+        snapshot.descriptors.push_back(path);
+    snapshot.take = field(report, "take", true);
     // stty -g: the four flag words in hex, then the control characters.
     std::stringstream modes(field(report, "modes"));
     snapshot.modes.c_iflag = hex_flag(modes);

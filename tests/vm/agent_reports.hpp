@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include <termios.h>
 
@@ -16,10 +17,13 @@ struct RunOutcome {
 };
 RunOutcome parse_outcome(const std::string& report);
 
-// "snapshot Uid: r e s f;...;dev-port=N modes=STTY": lptwatch while it runs.
+// "snapshot Uid: r e s f;...;dev-port=N fds=PATH,... modes=STTY take=HOW":
+// lptwatch while it runs.
 struct RunningSnapshot {
     std::map<std::string, std::string> status;  // /proc/PID/status lines, by name
     bool holds_dev_port = false;
+    std::vector<std::string> descriptors;  // what each open descriptor is, by number
+    std::string take;    // how another user's attempts to take the last descriptor ended
     termios modes = {};  // only the flags: iflag, oflag, cflag, lflag
 };
 RunningSnapshot parse_snapshot(const std::string& report);

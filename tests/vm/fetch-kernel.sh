@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Puts a Debian kernel for the test machine at CACHE/vmlinuz, downloading
-# and unpacking the package only when it is not there yet.
+# Puts a Debian kernel for the test machine at CACHE/vmlinuz, and its
+# parallel-port modules beside it in CACHE/modules (uncompressed, since
+# busybox's insmod reads no compressed module), downloading and unpacking the
+# package only when they are not there yet.
 #   fetch-kernel.sh CACHE [META_PACKAGE]
 # META_PACKAGE (default linux-image-amd64) names the flavour; it depends on
 # the versioned package that holds the kernel itself.
 set -euo pipefail
 cache=$1
 meta=${2:-linux-image-amd64}
-[ -s "$cache/vmlinuz" ] && exit 0
+modules=(parport parport_pc ppdev)
+
+cached() {
+  [ -s "$cache/vmlinuz" ] || return 1
+  for module in "${modules[@]}"; do
+    [ -s "$cache/modules/$module.ko" ] || return 1
+  done
+}
+cached && exit 0
 mkdir -p "$cache"
 
 kernel_package() {
@@ -40,6 +50,18 @@ if [ -z "$kernel" ]; then
   echo "fetch-kernel: $package holds no /boot/vmlinuz" >&2
   exit 1
 fi
+mkdir -p "$cache/modules"
+for module in "${modules[@]}"; do
+  found=$(find "$download/root/lib/modules" -name "$module.ko*" | head -n 1)
+  case $found in
+    *.ko) cp "$found" "$cache/modules/$module.ko.part" ;;
+    *.ko.xz) xz -dc "$found" >"$cache/modules/$module.ko.part" ;;
+    *)
+      echo "fetch-kernel: $package holds no module $module" >&2
+      exit 1 ;;
+  esac
+  mv "$cache/modules/$module.ko.part" "$cache/modules/$module.ko"
+done
 cp "$kernel" "$cache/vmlinuz.part"
 mv "$cache/vmlinuz.part" "$cache/vmlinuz"
-echo "fetch-kernel: $package unpacked to $cache/vmlinuz"
+echo "fetch-kernel: $package unpacked to $cache/vmlinuz and $cache/modules"

@@ -71,11 +71,12 @@ protected:
     // The machine of the command line's files, its terminal's output to
     // `sink`, with `kernel_options` on the kernel's command line.
     static std::unique_ptr<TestMachine> start(TestMachine::TerminalSink sink,
-                                              const std::string& kernel_options = "")
+                                              const std::string& kernel_options = "",
+                                              const MachineHardware& hardware = {})
     {
         return std::make_unique<TestMachine>(machine_kernel(), machine_initramfs(),
                                              std::chrono::seconds(600), std::move(sink),
-                                             kernel_options);
+                                             kernel_options, hardware);
     }
 
     void SetUp() override

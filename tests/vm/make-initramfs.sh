@@ -2,10 +2,13 @@
 # Packs the test machine's initramfs: busybox, the given programs with the
 # shared libraries they load, the setcap, setpriv and inb tools, the
 # console's keymap tools with the keymap line shipped with lptwatch and a
-# keymap as Debian's console-setup makes it, and the guest scripts.
-#   make-initramfs.sh OUT LPTWATCH DENY_IOPERM GUEST_DIR KEYMAP
+# keymap as Debian's console-setup makes it, the kernel's parallel-port
+# modules, the helpers that hold the port and try to take a descriptor, and
+# the guest scripts.
+#   make-initramfs.sh OUT LPTWATCH DENY_IOPERM GUEST_DIR KEYMAP MODULES HOLD_PORT TAKE_DESCRIPTOR
 set -euo pipefail
 out=$1 lptwatch=$2 deny_ioperm=$3 guest=$4 keymap=$5
+modules=$6 hold_port=$7 take_descriptor=$8
 
 for tool in busybox setcap setpriv inb loadkeys dumpkeys ckbcomp; do
   command -v "$tool" >/dev/null || {
@@ -44,6 +47,15 @@ chmod 4755 "$root/bin/lptwatch-suid"
 cp "$root/bin/lptwatch" "$root/bin/lptwatch-sgid"
 chmod 2755 "$root/bin/lptwatch-sgid"
 install_program "$deny_ioperm" deny-ioperm
+install_program "$hold_port" hold-port
+install_program "$take_descriptor" take-descriptor
+# A copy whose file capability is permitted but not made effective.
+cp "$root/bin/lptwatch" "$root/bin/lptwatch-permitted"
+# Loaded by the agent with insmod, in this order.
+mkdir -p "$root/modules"
+for module in parport parport_pc ppdev; do
+  install -m 0644 "$modules/$module.ko" "$root/modules/$module.ko"
+done
 install_program "$(command -v setcap)" setcap
 install_program "$(command -v inb)" inb
 # util-linux's, which can drop a capability from the bounding set; busybox's cannot.
@@ -53,8 +65,10 @@ install_program "$(command -v dumpkeys)" dumpkeys
 install -D -m 0644 "$keymap" "$root/usr/share/lptwatch/$(basename "$keymap")"
 ckbcomp us >"$root/etc/console-setup-us.kmap"
 
-printf 'root:x:0:0::/:/bin/sh\nuser:x:1000:1000::/tmp:/bin/sh\n' >"$root/etc/passwd"
-printf 'root:x:0:\nuser:x:1000:\n' >"$root/etc/group"
+# lpuser is in group lp, which Debian's udev rules give /dev/parportN; user is not.
+printf 'root:x:0:0::/:/bin/sh\nuser:x:1000:1000::/tmp:/bin/sh\nlpuser:x:1001:1001::/tmp:/bin/sh\n' \
+  >"$root/etc/passwd"
+printf 'root:x:0:\nlp:x:7:lpuser\nuser:x:1000:\nlpuser:x:1001:\n' >"$root/etc/group"
 install -m 0755 "$guest/init" "$root/init"
 install -m 0755 "$guest/agent" "$root/agent"
 install -m 0755 "$guest/console" "$root/console"

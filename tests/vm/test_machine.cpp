@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -48,7 +49,8 @@ bool on_path(const std::string& program)
 
 TestMachine::TestMachine(const std::filesystem::path& kernel,
                          const std::filesystem::path& initramfs, std::chrono::seconds lifetime,
-                         TerminalSink terminal_sink, const std::string& kernel_options)
+                         TerminalSink terminal_sink, const std::string& kernel_options,
+                         const MachineHardware& hardware)
     : terminal_sink_(std::move(terminal_sink))
 {
     for (const auto& needed : {kernel, initramfs})
@@ -68,7 +70,7 @@ TestMachine::TestMachine(const std::filesystem::path& kernel,
     // A constructor that throws runs no destructor: what it has made so far
     // is released here.
     try {
-        start_qemu(kernel, initramfs, lifetime, kernel_options);
+        start_qemu(kernel, initramfs, lifetime, kernel_options, hardware);
         // QEMU waits for the terminal and the control line, in that order,
         // before it starts the machine; the monitor is there from the start.
         const auto deadline = Clock::now() + 20s;
@@ -119,14 +121,16 @@ void TestMachine::end_qemu()
 
 void TestMachine::start_qemu(const std::filesystem::path& kernel,
                              const std::filesystem::path& initramfs, std::chrono::seconds lifetime,
-                             const std::string& kernel_options)
+                             const std::string& kernel_options, const MachineHardware& hardware)
 {
     const std::string sockets = folder_.string();
     // A VGA card gives the guest a text console, tty1, on the PC's keyboard.
     // The serial lines are given with their addresses, so that each has an
     // interrupt of its own: ttyS0 the kernel's console (a log), ttyS1 the
     // terminal, ttyS2 the agent's control line.
-    const std::vector<std::string> arguments = {
+    char parallel_base[8];
+    (void)std::snprintf(parallel_base, sizeof parallel_base, "0x%x", hardware.parallel_base);
+    std::vector<std::string> arguments = {
         "timeout",
         "--foreground",
         "--kill-after=5",
@@ -167,10 +171,12 @@ void TestMachine::start_qemu(const std::filesystem::path& kernel,
         "-chardev",
         "null,id=printer",
         "-device",
-        "isa-parallel,chardev=printer,iobase=0x378,irq=7",
+        std::string("isa-parallel,chardev=printer,iobase=") + parallel_base + ",irq=7",
         "-qmp",
         "unix:" + sockets + "/monitor,server=on,wait=off",
     };
+    arguments.insert(arguments.end(), hardware.qemu_arguments.begin(),
+                     hardware.qemu_arguments.end());
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     std::ranges::transform(arguments, std::back_inserter(argv), [](const std::string& argument) {

@@ -13,8 +13,15 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "telnet.hpp"
+
+// What may differ from one test machine's hardware to another's.
+struct MachineHardware {
+    std::uint16_t parallel_base = 0x378;           // where the ISA parallel port sits
+    std::vector<std::string> qemu_arguments = {};  // more, such as -icount
+};
 
 class TestMachine {
 public:
@@ -26,7 +33,7 @@ public:
     // line. Throws std::runtime_error when it cannot.
     TestMachine(const std::filesystem::path& kernel, const std::filesystem::path& initramfs,
                 std::chrono::seconds lifetime, TerminalSink terminal_sink,
-                const std::string& kernel_options = "");
+                const std::string& kernel_options = "", const MachineHardware& hardware = {});
     ~TestMachine();
     TestMachine(const TestMachine&) = delete;
     TestMachine& operator=(const TestMachine&) = delete;
@@ -64,7 +71,8 @@ public:
 
 private:
     void start_qemu(const std::filesystem::path& kernel, const std::filesystem::path& initramfs,
-                    std::chrono::seconds lifetime, const std::string& kernel_options);
+                    std::chrono::seconds lifetime, const std::string& kernel_options,
+                    const MachineHardware& hardware);
     void release();   // everything the machine holds, QEMU ended for sure
     void end_qemu();  // and `timeout` around it
     int connect(const std::filesystem::path& socket, Clock::time_point deadline);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -33,6 +34,9 @@ enum class Runner {
     root_without_ioperm,
     root_without_raw_io,
     user_with_capability_without_ioperm,
+    user_in_group_lp,
+    user_with_capability_permitted_only,
+    user_set_user_id_without_raw_io,
 };
 
 const char* run_word(Runner runner)
@@ -46,6 +50,9 @@ const char* run_word(Runner runner)
     case Runner::root_without_ioperm: return "no-ioperm";
     case Runner::root_without_raw_io: return "no-rawio";
     case Runner::user_with_capability_without_ioperm: return "cap-no-ioperm";
+    case Runner::user_in_group_lp: return "lp-user";
+    case Runner::user_with_capability_permitted_only: return "permitted";
+    case Runner::user_set_user_id_without_raw_io: return "suid-no-rawio";
     }
     return "";
 }
@@ -56,7 +63,15 @@ enum class Ending {
     break_key,              // a break condition on the line
     break_with_key_behind,  // the key and a break in one go
     refused,                // lptwatch may not read the port
+    key_after_holder,       // another program holds the port at start, then releases it
+    term_while_waiting,     // SIGTERM while another program holds the port
 };
+
+// The route lptwatch reads the port by.
+enum class Route { in_instruction, dev_port, parport_device };
+
+// The kernel's parallel-port driver, as the case wants it.
+enum class Driver { none, loaded };
 
 struct VmCase {
     const char* name;
@@ -65,14 +80,24 @@ struct VmCase {
     Ending ending;
     char key;
     int exit_status;
-    bool reads_dev_port;            // the /dev/port route rather than ioperm
-    const char* refusal = nullptr;  // the line on standard error, when refused
+    Route route;
+    const char* refusal = nullptr;  // the line on standard error, when refused or waiting
+    Driver driver = Driver::none;
 };
 
 // Built at its first use, inside main, rather than before main, where an
 // exception could not be caught.
 const std::vector<VmCase>& cases()
 {
+    static const char* const root_without_raw_io =
+        "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
+        "Operation not permitted; parallel-port driver: not loaded): it runs as root but "
+        "without CAP_SYS_RAWIO, which a container or the capability bounding set withholds; "
+        "run it where root keeps that capability; or load the kernel's parallel-port driver "
+        "(as root: modprobe -a parport_pc ppdev), whose route needs no capability";
+    static const char* const waiting =
+        "lptwatch: the port at 0x378 (/dev/parport0) is held by the driver's device ppdev0; "
+        "waiting until it is released";
     static const std::vector<VmCase> all = {
         {"root reads 0, 10 and 255 as the latch changes",
          Runner::root,
@@ -80,26 +105,40 @@ const std::vector<VmCase>& cases()
          Ending::key,
          'x',
          0,
-         false},
-        {"Ctrl-C is an ordinary key", Runner::root, {7}, Ending::key, '\x03', 0, false},
-        {"a key waiting at start", Runner::root, {0x55}, Ending::key_at_start, 'q', 0, false},
-        {"the break key", Runner::root, {33}, Ending::break_key, 0, 255, false},
+         Route::in_instruction},
+        {"Ctrl-C is an ordinary key",
+         Runner::root,
+         {7},
+         Ending::key,
+         '\x03',
+         0,
+         Route::in_instruction},
+        {"a key waiting at start",
+         Runner::root,
+         {0x55},
+         Ending::key_at_start,
+         'q',
+         0,
+         Route::in_instruction},
+        {"the break key", Runner::root, {33}, Ending::break_key, 0, 255, Route::in_instruction},
         {"the break key throws away a key behind it",
          Runner::root,
          {133},
          Ending::break_with_key_behind,
          'k',
          255,
-         false},
+         Route::in_instruction},
         {"a normal user is refused",
          Runner::user,
          {0x5a},
          Ending::refused,
          0,
          1,
-         false,
+         Route::in_instruction,
          "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
-         "Permission denied): run lptwatch as root, or grant the binary the capability with "
+         "Permission denied; parallel-port driver: not loaded): load the kernel's "
+         "parallel-port driver (as root: modprobe -a parport_pc ppdev) and join the group that "
+         "owns /dev/parportN; or run lptwatch as root, or grant the binary the capability with "
          "'setcap cap_sys_rawio+ep'"},
         {"root without cap_sys_rawio in its bounding set is refused",
          Runner::root_without_raw_io,
@@ -107,11 +146,8 @@ const std::vector<VmCase>& cases()
          Ending::refused,
          0,
          1,
-         false,
-         "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
-         "Operation not permitted): it runs as root but without CAP_SYS_RAWIO, which a "
-         "container or the capability bounding set withholds; run it where root keeps that "
-         "capability"},
+         Route::in_instruction,
+         root_without_raw_io},
         // As in a container: its runtime's seccomp filter refuses ioperm, and
         // /dev/port is root's alone.
         {"a normal user with cap_sys_rawio under a seccomp filter is refused",
@@ -120,69 +156,173 @@ const std::vector<VmCase>& cases()
          Ending::refused,
          0,
          1,
-         false,
+         Route::in_instruction,
          "lptwatch: cannot read I/O port 0x378 (ioperm: Function not implemented; /dev/port: "
-         "Permission denied): it holds CAP_SYS_RAWIO and is still refused, so a security "
-         "policy such as seccomp refuses the call; that policy must allow it"},
+         "Permission denied; parallel-port driver: not loaded): it holds CAP_SYS_RAWIO and is "
+         "still refused, so a security policy such as seccomp refuses the call; that policy "
+         "must allow it; or load the kernel's parallel-port driver (as root: modprobe -a "
+         "parport_pc ppdev), whose route needs no capability"},
         {"a normal user with cap_sys_rawio",
          Runner::user_with_capability,
          {200, 1},
          Ending::key,
          'c',
          0,
-         false},
+         Route::in_instruction},
         {"a normal user with set-user-ID root",
          Runner::user_set_user_id,
          {201, 2},
          Ending::key,
          's',
          0,
-         false},
+         Route::in_instruction},
         {"a normal user with set-group-ID root and cap_sys_rawio",
          Runner::user_set_group_id,
          {202, 3},
          Ending::key,
          'g',
          0,
-         false},
+         Route::in_instruction},
         {"/dev/port when ioperm is refused",
          Runner::root_without_ioperm,
          {0, 10, 255},
          Ending::key,
          'p',
          0,
-         true},
+         Route::dev_port},
+        // A file capability without its e flag, which a program must raise
+        // itself: the refusal names the missing flag, not a policy.
+        {"a normal user with cap_sys_rawio permitted but not effective is refused",
+         Runner::user_with_capability_permitted_only,
+         {0x5d},
+         Ending::refused,
+         0,
+         1,
+         Route::in_instruction,
+         "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
+         "Permission denied; parallel-port driver: not loaded): CAP_SYS_RAWIO is in its "
+         "permitted set but not in its effective one, as a file capability without its e flag "
+         "leaves it: grant it with 'setcap cap_sys_rawio+ep'; or load the kernel's "
+         "parallel-port driver (as root: modprobe -a parport_pc ppdev), whose route needs no "
+         "capability"},
+        // Root by its effective user ID alone: "run it as root" would not help.
+        {"a set-user-ID root copy without cap_sys_rawio in its bounding set is refused",
+         Runner::user_set_user_id_without_raw_io,
+         {0x5e},
+         Ending::refused,
+         0,
+         1,
+         Route::in_instruction,
+         root_without_raw_io},
+        // From here on the driver is loaded, and /dev/parport0 is group lp's, mode 0660.
+        {"a normal user outside group lp is told to join it",
+         Runner::user,
+         {0x5f},
+         Ending::refused,
+         0,
+         1,
+         Route::in_instruction,
+         "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
+         "Permission denied; /dev/parport0: Permission denied): join the group lp, which may "
+         "read and write /dev/parport0 (as root: usermod -aG lp USER, then log in again); it "
+         "needs no other privilege and works under kernel lockdown",
+         Driver::loaded},
+        {"a member of group lp reads 0, 10 and 255 through the driver",
+         Runner::user_in_group_lp,
+         {0, 10, 255},
+         Ending::key,
+         'l',
+         0,
+         Route::parport_device,
+         nullptr,
+         Driver::loaded},
+        {"a member of group lp waits while another program holds the port",
+         Runner::user_in_group_lp,
+         {0x21, 0x42},
+         Ending::key_after_holder,
+         'w',
+         0,
+         Route::parport_device,
+         waiting,
+         Driver::loaded},
+        {"SIGTERM while waiting for the port",
+         Runner::user_in_group_lp,
+         {0x43},
+         Ending::term_while_waiting,
+         0,
+         128 + SIGTERM,
+         Route::parport_device,
+         waiting,
+         Driver::loaded},
     };
     return all;
 }
 
-// Lockdown, as Secure Boot brings it: the port refused to root and to the
-// capability alike. /dev/port keeps its mode 0640, so only root gets as far
-// as the lockdown there.
+// Lockdown, as Secure Boot brings it: the raw routes refused to root and to
+// the capability alike, and not even tried; the driver's route still open.
 const std::vector<VmCase>& locked_down_cases()
 {
-    static const std::string locked_down =
-        "the kernel is locked down, which refuses port access to every user, root included; "
-        "lockdown follows Secure Boot (or lockdown= on the kernel command line) and only a boot "
-        "without it lifts it (see kernel_lockdown(7))";
-    static const std::string as_root =
-        "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
-        "Operation not permitted): " +
-        locked_down;
-    static const std::string as_user =
-        "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
-        "Permission denied): " +
-        locked_down;
+    static const std::string refusal =
+        "lptwatch: cannot read I/O port 0x378 (ioperm and /dev/port: not tried, the kernel is "
+        "locked down; parallel-port driver: not loaded): the kernel is locked down, which "
+        "refuses ioperm and /dev/port to every user, root included, but not its parallel-port "
+        "driver: load the driver, as root: modprobe -a parport_pc ppdev, and join the group "
+        "that owns /dev/parportN";
     static const std::vector<VmCase> all = {
-        {"root is refused", Runner::root, {0x3c}, Ending::refused, 0, 1, false, as_root.c_str()},
-        {"a normal user with cap_sys_rawio is refused",
+        {"root without the driver is refused",
+         Runner::root,
+         {0x3c},
+         Ending::refused,
+         0,
+         1,
+         Route::in_instruction,
+         refusal.c_str()},
+        {"a normal user with cap_sys_rawio without the driver is refused",
          Runner::user_with_capability,
          {0xc3},
          Ending::refused,
          0,
          1,
-         false,
-         as_user.c_str()},
+         Route::in_instruction,
+         refusal.c_str()},
+        {"root reads through the driver",
+         Runner::root,
+         {1, 2, 3},
+         Ending::key,
+         'r',
+         0,
+         Route::parport_device,
+         nullptr,
+         Driver::loaded},
+        {"a member of group lp reads through the driver",
+         Runner::user_in_group_lp,
+         {4, 5, 6},
+         Ending::key,
+         'l',
+         0,
+         Route::parport_device,
+         nullptr,
+         Driver::loaded},
+    };
+    return all;
+}
+
+// The machine's only parallel port at 0x278, where the driver finds it: not
+// the port lptwatch reads, so not used. Nothing answers at 0x378 there.
+const std::vector<VmCase>& port_elsewhere_cases()
+{
+    static const std::vector<VmCase> all = {
+        {"a member of group lp is refused",
+         Runner::user_in_group_lp,
+         {0xff},
+         Ending::refused,
+         0,
+         1,
+         Route::in_instruction,
+         "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
+         "Permission denied; parallel-port driver: no port at 0x378): run lptwatch as root, or "
+         "grant the binary the capability with 'setcap cap_sys_rawio+ep'",
+         Driver::loaded},
     };
     return all;
 }
@@ -218,10 +358,11 @@ std::vector<std::optional<std::size_t>> value_positions(const std::vector<std::s
 
 class VmCases : public MachineSuite<VmCases, VmCase> {
 public:
-    static std::unique_ptr<TestMachine> boot(const std::string& kernel_options = "")
+    static std::unique_ptr<TestMachine> boot(const std::string& kernel_options = "",
+                                             const MachineHardware& hardware = {})
     {
         screen = std::make_unique<TerminalScreen>(25, 80);
-        return start([](std::string_view bytes) { screen->feed(bytes); }, kernel_options);
+        return start([](std::string_view bytes) { screen->feed(bytes); }, kernel_options, hardware);
     }
 
 protected:
@@ -235,6 +376,7 @@ protected:
     static void play(const VmCase& c) { play_guarded(c, play_on_machine); }
 
     static void play_on_machine(const VmCase& c);
+    static void expect_running_as_started(const VmCase& c);
 
     static inline std::unique_ptr<TerminalScreen> screen;
 };
@@ -247,66 +389,142 @@ void expect_monitor_mode(const termios& modes)
     EXPECT_EQ(modes.c_iflag & (IGNBRK | IXON), 0U) << "IGNBRK or IXON left on";
 }
 
+// Its terminal (the inherited standard input and output, and /dev/tty), its
+// standard error, the port's device where it claims one, and nothing else.
+void expect_only_its_own_descriptors(const std::vector<std::string>& descriptors, Route route)
+{
+    std::string all;
+    for (const std::string& path : descriptors)
+        all += path + " ";
+    for (const std::string& path : descriptors)
+        EXPECT_TRUE(path == "/dev/ttyS1" || path == "/dev/tty" || path == "/tmp/stderr" ||
+                    path == "/dev/port" || path == "/dev/parport0")
+            << "a descriptor of " << path << " among: " << all;
+    EXPECT_EQ(std::count(descriptors.begin(), descriptors.end(), "/dev/parport0"),
+              route == Route::parport_device ? 1 : 0)
+        << all;
+}
+
+// What lptwatch holds while it runs: no identity but the user's, no
+// capability, no descriptor but its own, none another user can take, and
+// the terminal in monitor mode.
+void VmCases::expect_running_as_started(const VmCase& c)
+{
+    machine->ask("snapshot");
+    const RunningSnapshot running = parse_snapshot(machine->report("snapshot", 10s));
+    const bool as_user = c.runner != Runner::root && c.runner != Runner::root_without_ioperm;
+    const char* user_identity =
+        c.runner == Runner::user_in_group_lp ? "1001 1001 1001 1001" : "1000 1000 1000 1000";
+    const std::string identity = as_user ? user_identity : "0 0 0 0";
+    EXPECT_EQ(running.status.at("Uid"), identity) << "real, effective, saved and file-system user";
+    EXPECT_EQ(running.status.at("Gid"), identity) << "real, effective, saved and file-system group";
+    for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"})
+        EXPECT_EQ(running.status.at(set), "0000000000000000") << set << " still holds a capability";
+    EXPECT_EQ(running.holds_dev_port, c.route == Route::dev_port) << "holds /dev/port open";
+    expect_only_its_own_descriptors(running.descriptors, c.route);
+    EXPECT_EQ(running.take.find("taken"), std::string::npos)
+        << "another user took a descriptor: " << running.take;
+    expect_monitor_mode(running.modes);
+}
+
 void VmCases::play_on_machine(const VmCase& c)
 {
     const auto newest_line_is = [](std::uint8_t value) {
         return [value] { return screen->last_complete_line() == line_for(value); };
     };
+    machine->ask(c.driver == Driver::loaded ? "driver load" : "driver unload");
+    const std::string driver = machine->report("driver", 30s);
+    ASSERT_EQ(driver.find("parport0") != std::string::npos, c.driver == Driver::loaded)
+        << "the driver's ports: " << driver;
+    // After the driver, whose probe writes the latch.
     machine->set_port(c.values.front());
     // The latch is the test's to change; status and control are nobody's.
     ASSERT_EQ(int{machine->port()}, int{c.values.front()}) << "the latch as the test set it";
     const int status_before = machine->port(0x379);
     const int control_before = machine->port(0x37a);
+    // Claiming sets the interrupt-enable bit, which drives no line of the connector.
+    constexpr int interrupt_enable = 0x10;
+    const int control_lines_before = control_before & ~interrupt_enable;
+    const bool claims = c.route == Route::parport_device;
     if (c.ending == Ending::key_at_start) {
         machine->type(std::string(1, c.key));
         // The terminal's echo shows that the key is in the guest's input queue.
         machine->wait_until([&] { return screen->row_text(0) == std::string(1, c.key); }, 10s,
                             "the echo of the key typed ahead");
     }
+    const bool held =
+        c.ending == Ending::key_after_holder || c.ending == Ending::term_while_waiting;
+    // Long enough for the waiting line and a quiet terminal to be seen, and
+    // past the SIGTERM.
+    if (held) {
+        machine->ask(c.ending == Ending::term_while_waiting ? "hold 30" : "hold 4");
+        ASSERT_EQ(machine->report("held", 10s), "held") << "another program claims the port";
+    }
     machine->ask(std::string("run ") + run_word(c.runner));
+    if (held) {
+        machine->ask("waiting");
+        const std::string said = machine->report("waiting", 20s);
+        EXPECT_EQ(said.substr(0, said.find_last_not_of(' ') + 1), c.refusal);
+        // Still waiting: nothing on the terminal yet.
+        machine->wait_for_quiet_terminal(500ms, 10s);
+        EXPECT_TRUE(screen->history().empty())
+            << "a line before the port was free: " << screen->history().front();
+        if (c.ending == Ending::term_while_waiting) {
+            machine->ask("term");
+            machine->report("sent", 10s);
+        }
+    }
 
-    const bool runs = c.ending != Ending::refused && c.ending != Ending::key_at_start;
+    const bool runs = c.ending != Ending::refused && c.ending != Ending::key_at_start &&
+                      c.ending != Ending::term_while_waiting;
     if (runs) {
         for (const std::uint8_t value : c.values) {
             machine->set_port(value);
             machine->wait_until(newest_line_is(value), 30s, "the line of " + line_for(value));
         }
-        machine->ask("snapshot");
-        const RunningSnapshot running = parse_snapshot(machine->report("snapshot", 10s));
-        const bool as_user = c.runner != Runner::root && c.runner != Runner::root_without_ioperm;
-        const std::string identity = as_user ? "1000 1000 1000 1000" : "0 0 0 0";
-        EXPECT_EQ(running.status.at("Uid"), identity)
-            << "real, effective, saved and file-system user";
-        EXPECT_EQ(running.status.at("Gid"), identity)
-            << "real, effective, saved and file-system group";
-        for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"})
-            EXPECT_EQ(running.status.at(set), "0000000000000000")
-                << set << " still holds a capability";
-        EXPECT_EQ(running.holds_dev_port, c.reads_dev_port) << "holds /dev/port open";
-        expect_monitor_mode(running.modes);
+        expect_running_as_started(c);
+        if (claims) {
+            const int control = machine->port(0x37a);
+            EXPECT_NE(control & interrupt_enable, 0) << "claimed, yet interrupts not enabled";
+            EXPECT_EQ(control & ~interrupt_enable, control_lines_before)
+                << "a control line of the connector changed while it ran";
+        }
     }
 
     switch (c.ending) {
     case Ending::key: machine->type(std::string(1, c.key)); break;
     case Ending::break_key: machine->send_break(); break;
     case Ending::break_with_key_behind: machine->type(std::string(1, c.key), true); break;
+    case Ending::key_after_holder: machine->type(std::string(1, c.key)); break;
     case Ending::key_at_start:
-    case Ending::refused: break;
+    case Ending::refused:
+    case Ending::term_while_waiting: break;
     }
     const RunOutcome outcome = parse_outcome(machine->report("done", 30s));
     machine->wait_for_quiet_terminal(300ms, 30s);
 
     EXPECT_EQ(outcome.exit_status, c.exit_status);
     EXPECT_TRUE(outcome.modes_unchanged) << "the terminal's modes differ after the run";
-    const bool key_stays = c.ending == Ending::key || c.ending == Ending::key_at_start;
+    const bool key_stays = c.ending == Ending::key || c.ending == Ending::key_at_start ||
+                           c.ending == Ending::key_after_holder;
     EXPECT_EQ(outcome.left_waiting, key_stays ? hex(c.key) : "") << "what the next reader got";
     EXPECT_EQ(machine->port(), c.values.back())
         << "the latch after the run: lptwatch never writes it";
     EXPECT_EQ(int{machine->port(0x379)}, status_before) << "the status register changed";
-    EXPECT_EQ(int{machine->port(0x37a)}, control_before) << "the control register changed";
+    if (claims)
+        EXPECT_EQ(machine->port(0x37a) & ~interrupt_enable, control_lines_before)
+            << "a control line of the connector changed";
+    else
+        EXPECT_EQ(int{machine->port(0x37a)}, control_before) << "the control register changed";
 
     const std::vector<std::string> rows = screen->history();
     switch (c.ending) {
+    case Ending::term_while_waiting:
+        EXPECT_TRUE(rows.empty()) << "the terminal was written on: " << rows.front();
+        // The shell's own note of the signal follows.
+        EXPECT_EQ(outcome.error_output, std::string(c.refusal) + " Terminated")
+            << "only the waiting line";
+        return;
     case Ending::refused:
         EXPECT_TRUE(rows.empty()) << "the terminal was written on: " << rows.front();
         EXPECT_EQ(screen->cursor_row() + screen->cursor_column(), 0);
@@ -326,7 +544,8 @@ void VmCases::play_on_machine(const VmCase& c)
             << "a row before ^C is not a whole line of the port's value";
         break;
     }
-    case Ending::key: {
+    case Ending::key:
+    case Ending::key_after_holder: {
         const auto positions = value_positions(rows, c.values);
         ASSERT_FALSE(positions.empty());
         EXPECT_EQ(std::count(positions.begin(), positions.end(), std::nullopt), 0)
@@ -339,7 +558,7 @@ void VmCases::play_on_machine(const VmCase& c)
     }
     }
     EXPECT_EQ(screen->cursor_column(), 0) << "the cursor is not at the start of a fresh row";
-    EXPECT_TRUE(outcome.error_output.empty()) << outcome.error_output;
+    EXPECT_EQ(outcome.error_output, c.refusal != nullptr ? c.refusal : "");
 }
 
 TEST_P(VmCases, Plays)
@@ -365,5 +584,22 @@ TEST_P(LockedDownVmCases, Plays)
 
 INSTANTIATE_TEST_SUITE_P(OnALockedDownMachine, LockedDownVmCases,
                          testing::ValuesIn(locked_down_cases()), CaseName());
+
+// A boot of its own too, with the parallel port at another base.
+class PortElsewhereVmCases : public VmCases {
+public:
+    static void SetUpTestSuite()
+    {
+        boot_with([] { return boot("", MachineHardware{.parallel_base = 0x278}); });
+    }
+};
+
+TEST_P(PortElsewhereVmCases, Plays)
+{
+    play(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(OnAMachineWithThePortElsewhere, PortElsewhereVmCases,
+                         testing::ValuesIn(port_elsewhere_cases()), CaseName());
 
 }  // namespace

@@ -1,55 +1,65 @@
 // Port input through the processor's own `in` instruction where the kernel
-// grants the port to this process, and through /dev/port where it does not.
+// grants the port to this process, through /dev/port where it does not, and
+// through the kernel's parallel-port driver where neither is granted.
 #include "port_access.hpp"
 
 #include <cerrno>
-#include <cstring>
 
-#include <fcntl.h>
 #include <sys/io.h>
-#include <unistd.h>
 
+#include "dev_port.hpp"
 #include "failure.hpp"
+#include "kernel_lockdown.hpp"
+#include "parport_device.hpp"
 #include "platform/platform.hpp"
 #include "port_refusal.hpp"
 #include "refusal_facts.hpp"
 
 namespace {
 
-int dev_port = -1;
+enum class Route { in_instruction, dev_port, parport_device };
+
+Route route = Route::in_instruction;
+int port_descriptor = -1;
 
 }  // namespace
 
 void open_port_access(std::uint16_t port_address)
 {
-    if (ioperm(port_address, 1, 1) == 0)
+    int ioperm_error = 0;
+    int dev_port_error = 0;
+    // Under lockdown both raw routes are refused to everyone, and each
+    // refusal would leave a line in the kernel's log.
+    const std::string lockdown = kernel_lockdown_modes();
+    if (!port_refusal::lockdown_in_force(lockdown)) {
+        if (ioperm(port_address, 1, 1) == 0)
+            return;
+        ioperm_error = errno;
+        port_descriptor = open_dev_port();
+        if (port_descriptor >= 0) {
+            route = Route::dev_port;
+            return;
+        }
+        dev_port_error = errno;
+    }
+    port_refusal::DriverAttempt driver;
+    port_descriptor = parport_device::claim(port_address, driver);
+    if (port_descriptor >= 0) {
+        route = Route::parport_device;
         return;
-    const int ioperm_error = errno;
-    // Read-only: the program never writes a port.
-    dev_port = open("/dev/port", O_RDONLY | O_CLOEXEC);
-    if (dev_port >= 0)
-        return;
-    const int dev_port_error = errno;
-    const port_refusal::Facts facts = port_refusal::observe(ioperm_error, dev_port_error);
-    fail("cannot read I/O port 0x%03x (ioperm: %s; /dev/port: %s): %s", port_address,
-         std::strerror(ioperm_error), std::strerror(dev_port_error),
-         port_refusal::remedy(port_refusal::cause_of(facts)));
+    }
+    const port_refusal::Facts facts =
+        port_refusal::observe(ioperm_error, dev_port_error, lockdown, driver);
+    fail("cannot read I/O port 0x%03x (%s): %s", port_address,
+         port_refusal::reasons(facts, port_address).c_str(), port_refusal::remedy(facts).c_str());
 }
 
 std::uint8_t platform::read_port(std::uint16_t port_address)
 {
-    if (dev_port < 0)
-        return inb(port_address);
-    std::uint8_t value = 0;
-    for (;;) {
-        const ssize_t got = pread(dev_port, &value, 1, port_address);
-        if (got == 1)
-            return value;
-        if (got == 0)
-            fail("reading I/O port 0x%03x through /dev/port failed: no byte at its offset",
-                 port_address);
-        if (errno != EINTR)
-            fail("reading I/O port 0x%03x through /dev/port failed: %s", port_address,
-                 std::strerror(errno));
+    switch (route) {
+    case Route::in_instruction: break;
+    case Route::dev_port: return read_dev_port(port_descriptor, port_address);
+    case Route::parport_device: return parport_device::read_data(port_descriptor, port_address);
     }
+    return inb(port_address);
 }

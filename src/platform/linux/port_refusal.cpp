@@ -1,54 +1,140 @@
 #include "port_refusal.hpp"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace port_refusal {
 
 namespace {
 
+constexpr const char* load_driver = "modprobe -a parport_pc ppdev";
+
+bool raw_routes_missing(const Facts& facts)
+{
+    return facts.ioperm_error == ENOSYS && facts.dev_port_error == ENOENT;
+}
+
+std::string driver_reason(const DriverAttempt& driver, std::uint16_t port_address)
+{
+    switch (driver.outcome) {
+    case Driver::not_loaded: return "parallel-port driver: not loaded";
+    case Driver::no_port_at_base: {
+        char text[64];
+        (void)std::snprintf(text, sizeof text, "parallel-port driver: no port at 0x%03x",
+                            port_address);
+        return text;
+    }
+    case Driver::no_device_node:
+    case Driver::open_refused: return driver.device + ": " + std::strerror(driver.error);
+    case Driver::claim_refused:
+        return driver.device + ": claim refused: " + std::strerror(driver.error);
+    }
+    return "";
+}
+
+// Where the driver is not loaded, its route would still need no capability.
+std::string driver_hint(const Facts& facts)
+{
+    if (facts.driver.outcome != Driver::not_loaded)
+        return "";
+    return std::string("; or load the kernel's parallel-port driver (as root: ") + load_driver +
+           "), whose route needs no capability";
+}
+
+}  // namespace
+
 // The file marks the mode in force with brackets: "none [integrity] confidentiality".
-bool locked_down(const std::string& lockdown)
+bool lockdown_in_force(const std::string& lockdown)
 {
     return lockdown.find("[integrity]") != std::string::npos ||
            lockdown.find("[confidentiality]") != std::string::npos;
 }
 
-}  // namespace
-
 Cause cause_of(const Facts& facts)
 {
-    // Where neither route exists, no privilege and no boot option brings one.
-    if (facts.ioperm_error == ENOSYS && facts.dev_port_error == ENOENT)
-        return Cause::no_port_access;
-    if (locked_down(facts.lockdown))
+    // The driver's route first: where it would help, it asks the least.
+    if (facts.driver.outcome == Driver::open_refused && facts.driver.error == EACCES &&
+        !facts.device_group.empty() && !facts.in_device_group)
+        return Cause::not_in_device_group;
+    if (facts.driver.outcome == Driver::no_device_node)
+        return Cause::no_device_node;
+    const bool locked_down = lockdown_in_force(facts.lockdown);
+    if ((locked_down || raw_routes_missing(facts)) && facts.driver.outcome == Driver::not_loaded)
+        return Cause::driver_not_loaded;
+    if (locked_down)
         return Cause::locked_down;
+    // Where neither raw route exists, no privilege and no boot option brings one.
+    if (raw_routes_missing(facts))
+        return Cause::no_port_access;
     if (facts.raw_io_capability)
         return Cause::capability_refused;
+    if (facts.raw_io_permitted)
+        return Cause::capability_not_effective;
     if (facts.root)
         return Cause::root_without_capability;
     return Cause::unprivileged;
 }
 
-const char* remedy(Cause cause)
+std::string reasons(const Facts& facts, std::uint16_t port_address)
 {
-    switch (cause) {
-    case Cause::no_port_access:
-        return "this kernel offers no port access at all, to root or anyone: it has neither "
-               "the ioperm call nor /dev/port";
+    std::string raw;
+    if (lockdown_in_force(facts.lockdown))
+        raw = "ioperm and /dev/port: not tried, the kernel is locked down";
+    else
+        raw = std::string("ioperm: ") + std::strerror(facts.ioperm_error) +
+              "; /dev/port: " + std::strerror(facts.dev_port_error);
+    return raw + "; " + driver_reason(facts.driver, port_address);
+}
+
+std::string remedy(const Facts& facts)
+{
+    switch (cause_of(facts)) {
+    case Cause::not_in_device_group:
+        return "join the group " + facts.device_group + ", which may read and write " +
+               facts.driver.device + " (as root: usermod -aG " + facts.device_group +
+               " USER, then log in again); it needs no other privilege and works under "
+               "kernel lockdown";
+    case Cause::no_device_node:
+        return "the kernel's parallel-port driver has the port, but " + facts.driver.device +
+               " is missing: load ppdev, as root: modprobe ppdev";
+    case Cause::driver_not_loaded:
+        return std::string(lockdown_in_force(facts.lockdown)
+                               ? "the kernel is locked down, which refuses ioperm and /dev/port "
+                                 "to every user, root included, but not its parallel-port "
+                                 "driver"
+                               : "this kernel has neither the ioperm call nor /dev/port, but "
+                                 "its parallel-port driver may reach the port") +
+               ": load the driver, as root: " + load_driver +
+               ", and join the group that owns /dev/parportN";
     case Cause::locked_down:
-        return "the kernel is locked down, which refuses port access to every user, root "
-               "included; lockdown follows Secure Boot (or lockdown= on the kernel command "
-               "line) and only a boot without it lifts it (see kernel_lockdown(7))";
+        return "the kernel is locked down, which refuses ioperm and /dev/port to every user, "
+               "root included; lockdown follows Secure Boot (or lockdown= on the kernel "
+               "command line) and only a boot without it lifts it (see kernel_lockdown(7))";
+    case Cause::no_port_access:
+        return "this kernel offers no raw port access at all, to root or anyone: it has "
+               "neither the ioperm call nor /dev/port";
     case Cause::capability_refused:
         return "it holds CAP_SYS_RAWIO and is still refused, so a security policy such as "
-               "seccomp refuses the call; that policy must allow it";
+               "seccomp refuses the call; that policy must allow it" +
+               driver_hint(facts);
+    case Cause::capability_not_effective:
+        return "CAP_SYS_RAWIO is in its permitted set but not in its effective one, as a file "
+               "capability without its e flag leaves it: grant it with "
+               "'setcap cap_sys_rawio+ep'" +
+               driver_hint(facts);
     case Cause::root_without_capability:
         return "it runs as root but without CAP_SYS_RAWIO, which a container or the "
-               "capability bounding set withholds; run it where root keeps that capability";
+               "capability bounding set withholds; run it where root keeps that capability" +
+               driver_hint(facts);
     case Cause::unprivileged: break;
     }
-    return "run lptwatch as root, or grant the binary the capability with "
-           "'setcap cap_sys_rawio+ep'";
+    std::string raw_remedy = "run lptwatch as root, or grant the binary the capability with "
+                             "'setcap cap_sys_rawio+ep'";
+    if (facts.driver.outcome != Driver::not_loaded)
+        return raw_remedy;
+    return std::string("load the kernel's parallel-port driver (as root: ") + load_driver +
+           ") and join the group that owns /dev/parportN; or " + raw_remedy;
 }
 
 }  // namespace port_refusal

@@ -1,32 +1,63 @@
 // Why the kernel refused the port, decided from what the process can see of
-// itself and of the kernel, and the advice that fits: "run as root" helps
-// only a process that lacks the privilege, and nothing else.
+// itself and of the kernel, and the advice that fits: the least privilege
+// that would help first, and "run as root" only where root would help.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace port_refusal {
 
+// How far the route through the kernel's parallel-port driver got.
+enum class Driver {
+    not_loaded,       // no port driver has registered a port at all
+    no_port_at_base,  // the driver has ports, none of them at the address
+    no_device_node,   // the port is there, its /dev/parportN is not (ppdev not loaded)
+    open_refused,     // opening /dev/parportN failed
+    claim_refused,    // claiming the port through it failed
+};
+
+struct DriverAttempt {
+    Driver outcome = Driver::not_loaded;
+    int error = 0;       // errno of the open or of the claim
+    std::string device;  // /dev/parportN, once the port is found
+};
+
 // What the program knows once every route to the port has failed.
 struct Facts {
-    int ioperm_error;        // errno of ioperm()
-    int dev_port_error;      // errno of opening /dev/port
+    int ioperm_error;        // errno of ioperm(); 0 where lockdown left it untried
+    int dev_port_error;      // errno of opening /dev/port; 0 where left untried
     std::string lockdown;    // /sys/kernel/security/lockdown; empty when it cannot be read
     bool root;               // effective user ID 0
     bool raw_io_capability;  // CAP_SYS_RAWIO in the effective set
+    bool raw_io_permitted;   // CAP_SYS_RAWIO in the permitted set
+    DriverAttempt driver;
+    std::string device_group;  // the group that may read and write the device; empty if none
+    bool in_device_group;      // that group among the process's own
 };
 
 enum class Cause {
-    no_port_access,           // the kernel has neither ioperm nor /dev/port
-    locked_down,              // kernel lockdown refuses ports to everyone
-    capability_refused,       // the privilege is held, and a security policy refuses the call
-    root_without_capability,  // root, with CAP_SYS_RAWIO withheld from it
-    unprivileged,             // neither root nor the capability
+    not_in_device_group,       // the device's group would let it in
+    no_device_node,            // the driver has the port, ppdev is not loaded
+    driver_not_loaded,         // no raw route to be had, and the driver is not loaded
+    locked_down,               // lockdown refuses the raw routes, the driver has no way either
+    no_port_access,            // the kernel has neither ioperm nor /dev/port
+    capability_refused,        // the privilege is held, and a security policy refuses the call
+    capability_not_effective,  // CAP_SYS_RAWIO permitted but never made effective
+    root_without_capability,   // root, with CAP_SYS_RAWIO withheld from it
+    unprivileged,              // neither root nor the capability
 };
+
+// True where the lockdown file marks a mode other than "none" as in force;
+// the raw routes are refused there to everyone and are not tried.
+bool lockdown_in_force(const std::string& lockdown);
 
 Cause cause_of(const Facts& facts);
 
+// Why each route was refused, in the order they were tried.
+std::string reasons(const Facts& facts, std::uint16_t port_address);
+
 // The advice that ends the refusal's line, after its reasons.
-const char* remedy(Cause cause);
+std::string remedy(const Facts& facts);
 
 }  // namespace port_refusal

@@ -1,11 +1,13 @@
-// What this process and its kernel show about a refused port: the lockdown
-// mode, the user identity, the capability.
+// What this process and its kernel show about a refused port, beside what
+// the routes themselves found: the user identity, the capability, the
+// group that may open the driver's device.
 #pragma once
 
 #include "port_refusal.hpp"
 
 namespace port_refusal {
 
-Facts observe(int ioperm_error, int dev_port_error);
+Facts observe(int ioperm_error, int dev_port_error, const std::string& lockdown,
+              const DriverAttempt& driver);
 
 }  // namespace port_refusal

@@ -1,0 +1,124 @@
+#include "parport_device.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <fcntl.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "failure.hpp"
+
+namespace parport_device {
+
+namespace {
+
+using port_refusal::Driver;
+using port_refusal::DriverAttempt;
+
+// One folder per port the driver has registered ("parport0", ...), beside
+// "default", which holds the driver's defaults and exists as soon as it is loaded.
+constexpr const char* ports_folder = "/proc/sys/dev/parport";
+
+// "888\t0": the base address in decimal, then the ECP registers' (0 for none).
+bool has_base(const std::string& port, std::uint16_t port_address)
+{
+    std::ifstream file(std::string(ports_folder) + "/" + port + "/base-addr");
+    unsigned long base = 0;
+    return file >> base && base == port_address;
+}
+
+// The port's name ("parport0") where the driver has one at the address;
+// empty otherwise, with `attempt` saying whether it has any port at all.
+std::string find_port(std::uint16_t port_address, DriverAttempt& attempt)
+{
+    attempt.outcome = Driver::not_loaded;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(ports_folder, error), end;
+         !error && entry != end; entry.increment(error)) {
+        std::string name = entry->path().filename().string();
+        if (!name.starts_with("parport"))
+            continue;
+        attempt.outcome = Driver::no_port_at_base;
+        if (has_base(name, port_address))
+            return name;
+    }
+    return "";
+}
+
+// The name of the driver's device that holds the port now ("lp0" for the
+// printer driver, "ppdev0" for a program through /dev/parport0), or "none".
+std::string holder(const std::string& port)
+{
+    std::ifstream file(std::string(ports_folder) + "/" + port + "/devices/active");
+    std::string name;
+    std::getline(file, name);
+    return name.empty() ? "none" : name;
+}
+
+}  // namespace
+
+int claim(std::uint16_t port_address, DriverAttempt& attempt)
+{
+    const std::string port = find_port(port_address, attempt);
+    if (port.empty())
+        return -1;
+    attempt.device = "/dev/" + port;
+    // Read and write, as ppdev asks of a descriptor that claims; the
+    // program itself only ever reads the data register.
+    const int device = open(attempt.device.c_str(), O_RDWR | O_CLOEXEC);
+    if (device < 0) {
+        attempt.error = errno;
+        attempt.outcome = errno == ENOENT ? Driver::no_device_node : Driver::open_refused;
+        return -1;
+    }
+    // The terminal is not yet the program's while it waits, so the default
+    // action of these signals ends it with nothing to put back, even where
+    // they came in ignored.
+    (void)std::signal(SIGINT, SIG_DFL);
+    (void)std::signal(SIGTERM, SIG_DFL);
+    // Not in the claim itself: ppdev serves every descriptor's ioctl under
+    // one lock, so a claim asleep there would hold up the holder's own
+    // release. The port is looked at ten times a second instead.
+    if (std::string held_by = holder(port); held_by != "none") {
+        (void)std::fprintf(stderr,
+                           "lptwatch: the port at 0x%03x (%s) is held by the driver's device "
+                           "%s; waiting until it is released\n",
+                           port_address, attempt.device.c_str(), held_by.c_str());
+        constexpr timespec look_again = {0, 100'000'000};
+        while (held_by != "none") {
+            (void)nanosleep(&look_again, nullptr);
+            held_by = holder(port);
+        }
+    }
+    int claimed = 0;
+    do
+        claimed = ioctl(device, PPCLAIM);
+    while (claimed != 0 && errno == EINTR);
+    if (claimed != 0) {
+        attempt.error = errno;
+        attempt.outcome = Driver::claim_refused;
+        close(device);
+        return -1;
+    }
+    return device;
+}
+
+std::uint8_t read_data(int device, std::uint16_t port_address)
+{
+    unsigned char value = 0;
+    while (ioctl(device, PPRDATA, &value) != 0)
+        if (errno != EINTR)
+            fail("reading I/O port 0x%03x through the parallel-port driver failed: %s",
+                 port_address, std::strerror(errno));
+    return value;
+}
+
+}  // namespace parport_device
