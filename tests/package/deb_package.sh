@@ -46,10 +46,12 @@ for package in "${needed_packages[@]}"; do
     fail "Depends '$depends' has no '$package (>= VERSION)'"
 done
 
-# The installation guide states the Depends as they are, on a line of their own.
+# The installation guide names the packages of the Depends, on a line of their
+# own; the versions follow the build and are left to the package.
 documented=$(sed -n 's/^Depends: //p' "$source_tree/docs/install.md")
-[ "$documented" = "$depends" ] ||
-  fail "docs/install.md gives the Depends as '$documented', the package's are '$depends'"
+depended=$(sed 's/ ([^)]*)//g' <<<"$depends")
+[ "$documented" = "$depended" ] ||
+  fail "docs/install.md names the Depends as '$documented', the package's are '$depended'"
 
 # Every entry belongs to root and is readable by all; directories 0755.
 listing=$(dpkg-deb --contents "$deb")
