@@ -3,9 +3,11 @@
 # shared libraries they load, the setcap, setpriv and inb tools, the
 # console's keymap tools with the keymap line shipped with lptwatch and a
 # keymap as Debian's console-setup makes it, and the guest scripts.
-#   make-initramfs.sh OUT LPTWATCH DENY_IOPERM GUEST_DIR KEYMAP
+#   make-initramfs.sh OUT LPTWATCH DENY_IOPERM GUEST_DIR KEYMAP [DEMO_DIR]
+# DENY_IOPERM may be empty, to leave that tool out. DEMO_DIR's files go to
+# /demo, with outb, for the demo's boot (rdinit=/demo/init).
 set -euo pipefail
-out=$1 lptwatch=$2 deny_ioperm=$3 guest=$4 keymap=$5
+out=$1 lptwatch=$2 deny_ioperm=$3 guest=$4 keymap=$5 demo=${6-}
 
 for tool in busybox setcap setpriv inb loadkeys dumpkeys ckbcomp; do
   command -v "$tool" >/dev/null || {
@@ -43,7 +45,7 @@ cp "$root/bin/lptwatch" "$root/bin/lptwatch-suid"
 chmod 4755 "$root/bin/lptwatch-suid"
 cp "$root/bin/lptwatch" "$root/bin/lptwatch-sgid"
 chmod 2755 "$root/bin/lptwatch-sgid"
-install_program "$deny_ioperm" deny-ioperm
+[ -z "$deny_ioperm" ] || install_program "$deny_ioperm" deny-ioperm
 install_program "$(command -v setcap)" setcap
 install_program "$(command -v inb)" inb
 # util-linux's, which can drop a capability from the bounding set; busybox's cannot.
@@ -58,6 +60,10 @@ printf 'root:x:0:\nuser:x:1000:\n' >"$root/etc/group"
 install -m 0755 "$guest/init" "$root/init"
 install -m 0755 "$guest/agent" "$root/agent"
 install -m 0755 "$guest/console" "$root/console"
+if [ -n "$demo" ]; then
+  install_program "$(command -v outb)" outb
+  install -D -m 0755 -t "$root/demo" "$demo"/*
+fi
 
 # Every file root's, whoever packs it.
 (cd "$root" && find . | busybox cpio -o -H newc -R 0:0 2>/dev/null) | gzip -1 >"$out.part"
