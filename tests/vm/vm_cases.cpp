@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "agent_reports.hpp"
@@ -56,6 +60,9 @@ enum class Ending {
     break_key,              // a break condition on the line
     break_with_key_behind,  // the key and a break in one go
     refused,                // lptwatch may not read the port
+    // SIGTERM once the host has stopped reading the terminal and the line's
+    // output has backed up into the guest's output queue.
+    terminated_while_stalled,
 };
 
 struct VmCase {
@@ -67,6 +74,7 @@ struct VmCase {
     int exit_status;
     bool reads_dev_port;            // the /dev/port route rather than ioperm
     const char* refusal = nullptr;  // the line on standard error, when refused
+    bool ignores_breaks = false;    // the terminal starts with IGNBRK set
 };
 
 // Built at its first use, inside main, rather than before main, where an
@@ -84,6 +92,25 @@ const std::vector<VmCase>& cases()
         {"Ctrl-C is an ordinary key", Runner::root, {7}, Ending::key, '\x03', 0, false},
         {"a key waiting at start", Runner::root, {0x55}, Ending::key_at_start, 'q', 0, false},
         {"the break key", Runner::root, {33}, Ending::break_key, 0, 255, false},
+        // Where the kernel would throw the break condition away unless
+        // lptwatch clears IGNBRK.
+        {"the break key on a terminal set to ignore breaks",
+         Runner::root,
+         {34},
+         Ending::break_key,
+         0,
+         255,
+         false,
+         nullptr,
+         true},
+        // A restore that waited for the output to drain would wait forever.
+        {"SIGTERM while the terminal's line takes no output",
+         Runner::root,
+         {35},
+         Ending::terminated_while_stalled,
+         0,
+         128 + SIGTERM,
+         false},
         {"the break key throws away a key behind it",
          Runner::root,
          {133},
@@ -247,6 +274,24 @@ void expect_monitor_mode(const termios& modes)
     EXPECT_EQ(modes.c_iflag & (IGNBRK | IXON), 0U) << "IGNBRK or IXON left on";
 }
 
+// Waits until the terminal's line has stopped sending: the count of bytes
+// it has sent stays the same over a spell.
+void await_stalled_line(TestMachine& on)
+{
+    std::optional<std::string> sent;
+    for (int look = 0; look < 60; ++look) {
+        on.ask("sent");
+        std::string now = on.report("sent", 10s);
+        if (now.empty())
+            throw std::runtime_error("the guest shows no count of the bytes its terminal sent");
+        if (now == sent)
+            return;
+        sent = std::move(now);
+        std::this_thread::sleep_for(500ms);
+    }
+    throw std::runtime_error("the terminal's line kept sending while the host read nothing");
+}
+
 void VmCases::play_on_machine(const VmCase& c)
 {
     const auto newest_line_is = [](std::uint8_t value) {
@@ -263,7 +308,7 @@ void VmCases::play_on_machine(const VmCase& c)
         machine->wait_until([&] { return screen->row_text(0) == std::string(1, c.key); }, 10s,
                             "the echo of the key typed ahead");
     }
-    machine->ask(std::string("run ") + run_word(c.runner));
+    machine->ask(std::string("run ") + run_word(c.runner) + (c.ignores_breaks ? " ignbrk" : ""));
 
     const bool runs = c.ending != Ending::refused && c.ending != Ending::key_at_start;
     if (runs) {
@@ -290,14 +335,23 @@ void VmCases::play_on_machine(const VmCase& c)
     case Ending::key: machine->type(std::string(1, c.key)); break;
     case Ending::break_key: machine->send_break(); break;
     case Ending::break_with_key_behind: machine->type(std::string(1, c.key), true); break;
+    case Ending::terminated_while_stalled:
+        machine->hold_terminal(true);
+        await_stalled_line(*machine);
+        machine->ask("signal TERM");
+        break;
     case Ending::key_at_start:
     case Ending::refused: break;
     }
+    // Promptly, with the line still stalled.
     const RunOutcome outcome = parse_outcome(machine->report("done", 30s));
+    machine->hold_terminal(false);
     machine->wait_for_quiet_terminal(300ms, 30s);
 
     EXPECT_EQ(outcome.exit_status, c.exit_status);
     EXPECT_TRUE(outcome.modes_unchanged) << "the terminal's modes differ after the run";
+    EXPECT_EQ((outcome.modes_after.c_iflag & IGNBRK) != 0, c.ignores_breaks)
+        << "IGNBRK after the run";
     const bool key_stays = c.ending == Ending::key || c.ending == Ending::key_at_start;
     EXPECT_EQ(outcome.left_waiting, key_stays ? hex(c.key) : "") << "what the next reader got";
     EXPECT_EQ(machine->port(), c.values.back())
@@ -317,6 +371,12 @@ void VmCases::play_on_machine(const VmCase& c)
     case Ending::key_at_start:
         EXPECT_EQ(rows, std::vector<std::string>{c.key + line_for(c.values.front())});
         break;
+    case Ending::terminated_while_stalled:
+        // The screen ends wherever the stall cut the output short. The word
+        // is the agent's shell's, for a job that SIGTERM ended: lptwatch
+        // itself has nothing to say.
+        EXPECT_EQ(outcome.error_output, "Terminated");
+        return;
     case Ending::break_key:
     case Ending::break_with_key_behind: {
         ASSERT_GE(rows.size(), 2U);
