@@ -23,12 +23,18 @@ using namespace std::chrono_literals;
 // A boot under emulation on a loaded machine, then three of the values.
 constexpr auto patience = 300s;
 
-const std::vector<std::string> introduction = {
-    "lptwatch on an emulated PC whose parallel port counts up once a second, on this terminal.",
-    "Any key ends it (status 0); Ctrl-A then B sends the serial line's break, the break key (^C, "
-    "255).",
-    "Ctrl-A then X switches the PC off.",
-};
+// What the demo says first. Built at its first use, where an exception
+// can be caught.
+const std::vector<std::string>& introduction()
+{
+    static const std::vector<std::string> lines = {
+        "lptwatch on an emulated PC whose parallel port counts up once a second, on this terminal.",
+        "Any key ends it (status 0); Ctrl-A then B sends the serial line's break, the break key "
+        "(^C, 255).",
+        "Ctrl-A then X switches the PC off.",
+    };
+    return lines;
+}
 
 // The value of a line "PORT #378:N", nothing when it is any other line.
 std::optional<int> port_value(const std::string& line)
@@ -127,14 +133,16 @@ TEST_P(Demo, ShowsTheCountAndEndsWithLptwatchsStatus)
     EXPECT_TRUE(pty::same_modes(session.modes(), before)) << "the terminal's modes differ";
 
     const std::vector<std::string>& lines = transcript.lines();
-    ASSERT_GE(lines.size(), introduction.size() + 1 + c.last_lines.size());
-    const auto end_of_intro = lines.begin() + static_cast<std::ptrdiff_t>(introduction.size());
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), end_of_intro), introduction);
+    ASSERT_GE(lines.size(), introduction().size() + 1 + c.last_lines.size());
+    const auto end_of_intro = lines.begin() + static_cast<std::ptrdiff_t>(introduction().size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), end_of_intro), introduction());
     const auto last_lines = lines.end() - static_cast<std::ptrdiff_t>(c.last_lines.size());
     std::vector<std::string> seen_last(last_lines, lines.end());
     if (c.cuts_a_line_short && seen_last.front().ends_with(c.last_lines.front())) {
-        const std::string cut =
+        std::string cut =
             seen_last.front().substr(0, seen_last.front().size() - c.last_lines.front().size());
+        // Cut before its line feed, it may keep the carriage returns before.
+        cut.erase(cut.find_last_not_of('\r') + 1);
         EXPECT_TRUE(begins_a_port_line(cut)) << "before QEMU's last line: '" << cut << "'";
         seen_last.front() = c.last_lines.front();
     }
