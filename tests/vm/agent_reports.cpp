@@ -24,6 +24,18 @@ tcflag_t hex_flag(std::istream& in)
     return static_cast<tcflag_t>(std::stoul(text, nullptr, 16));
 }
 
+// stty -g: the four flag words in hex, then the control characters.
+termios flags_of(const std::string& saved)
+{
+    std::stringstream in(saved);
+    termios modes = {};
+    modes.c_iflag = hex_flag(in);
+    modes.c_oflag = hex_flag(in);
+    modes.c_cflag = hex_flag(in);
+    modes.c_lflag = hex_flag(in);
+    return modes;
+}
+
 }  // namespace
 
 RunOutcome parse_outcome(const std::string& report)
@@ -32,6 +44,7 @@ RunOutcome parse_outcome(const std::string& report)
     outcome.exit_status = std::stoi(field(report, "status"));
     outcome.left_waiting = field(report, "left");
     outcome.modes_unchanged = field(report, "same-modes") == "yes";
+    outcome.modes_after = flags_of(field(report, "modes-after"));
     outcome.error_output = field(report, "stderr", true);
     while (!outcome.error_output.empty() && outcome.error_output.back() == ' ')
         outcome.error_output.pop_back();
@@ -52,11 +65,6 @@ RunningSnapshot parse_snapshot(const std::string& report)
     for (std::string path; std::getline(descriptors, path, ',');)
         snapshot.descriptors.push_back(path);
     snapshot.take = field(report, "take", true);
-    // stty -g: the four flag words in hex, then the control characters.
-    std::stringstream modes(field(report, "modes"));
-    snapshot.modes.c_iflag = hex_flag(modes);
-    snapshot.modes.c_oflag = hex_flag(modes);
-    snapshot.modes.c_cflag = hex_flag(modes);
-    snapshot.modes.c_lflag = hex_flag(modes);
+    snapshot.modes = flags_of(field(report, "modes"));
     return snapshot;
 }

@@ -7,12 +7,13 @@
 
 #include <termios.h>
 
-// "done status=N left=HEX same-modes=yes|no stderr=TEXT": how a run of
-// lptwatch ended and what it left behind on the terminal.
+// "done status=N left=HEX same-modes=yes|no modes-after=STTY stderr=TEXT":
+// how a run of lptwatch ended and what it left behind on the terminal.
 struct RunOutcome {
     int exit_status = -1;
     std::string left_waiting;  // the bytes the next reader got, in hex
     bool modes_unchanged = false;
+    termios modes_after = {};  // only the flags: iflag, oflag, cflag, lflag
     std::string error_output;
 };
 RunOutcome parse_outcome(const std::string& report);

@@ -5,10 +5,13 @@
 # keymap as Debian's console-setup makes it, the kernel's parallel-port
 # modules, the helpers that hold the port and try to take a descriptor, and
 # the guest scripts.
-#   make-initramfs.sh OUT LPTWATCH DENY_IOPERM GUEST_DIR KEYMAP MODULES HOLD_PORT TAKE_DESCRIPTOR
+#   make-initramfs.sh OUT LPTWATCH DENY_IOPERM GUEST_DIR KEYMAP MODULES HOLD_PORT TAKE_DESCRIPTOR [DEMO_DIR]
+# DENY_IOPERM, MODULES, HOLD_PORT and TAKE_DESCRIPTOR may be empty, to leave
+# them out. DEMO_DIR's files go to /demo, with outb, for the demo's boot
+# (rdinit=/demo/init).
 set -euo pipefail
 out=$1 lptwatch=$2 deny_ioperm=$3 guest=$4 keymap=$5
-modules=$6 hold_port=$7 take_descriptor=$8
+modules=$6 hold_port=$7 take_descriptor=$8 demo=${9-}
 
 for tool in busybox setcap setpriv inb loadkeys dumpkeys ckbcomp; do
   command -v "$tool" >/dev/null || {
@@ -46,16 +49,18 @@ cp "$root/bin/lptwatch" "$root/bin/lptwatch-suid"
 chmod 4755 "$root/bin/lptwatch-suid"
 cp "$root/bin/lptwatch" "$root/bin/lptwatch-sgid"
 chmod 2755 "$root/bin/lptwatch-sgid"
-install_program "$deny_ioperm" deny-ioperm
-install_program "$hold_port" hold-port
-install_program "$take_descriptor" take-descriptor
+[ -z "$deny_ioperm" ] || install_program "$deny_ioperm" deny-ioperm
+[ -z "$hold_port" ] || install_program "$hold_port" hold-port
+[ -z "$take_descriptor" ] || install_program "$take_descriptor" take-descriptor
 # A copy whose file capability is permitted but not made effective.
 cp "$root/bin/lptwatch" "$root/bin/lptwatch-permitted"
 # Loaded by the agent with insmod, in this order.
-mkdir -p "$root/modules"
-for module in parport parport_pc ppdev; do
-  install -m 0644 "$modules/$module.ko" "$root/modules/$module.ko"
-done
+if [ -n "$modules" ]; then
+  mkdir -p "$root/modules"
+  for module in parport parport_pc ppdev; do
+    install -m 0644 "$modules/$module.ko" "$root/modules/$module.ko"
+  done
+fi
 install_program "$(command -v setcap)" setcap
 install_program "$(command -v inb)" inb
 # util-linux's, which can drop a capability from the bounding set; busybox's cannot.
@@ -72,6 +77,10 @@ printf 'root:x:0:\nlp:x:7:lpuser\nuser:x:1000:\nlpuser:x:1001:\n' >"$root/etc/gr
 install -m 0755 "$guest/init" "$root/init"
 install -m 0755 "$guest/agent" "$root/agent"
 install -m 0755 "$guest/console" "$root/console"
+if [ -n "$demo" ]; then
+  install_program "$(command -v outb)" outb
+  install -D -m 0755 -t "$root/demo" "$demo"/*
+fi
 
 # Every file root's, whoever packs it.
 (cd "$root" && find . | busybox cpio -o -H newc -R 0:0 2>/dev/null) | gzip -1 >"$out.part"

@@ -350,7 +350,8 @@ void TestMachine::wait_for_quiet_terminal(std::chrono::milliseconds quiet,
 
 void TestMachine::read_available(std::chrono::milliseconds wait)
 {
-    pollfd ready[] = {{terminal_, POLLIN, 0}, {control_, POLLIN, 0}};
+    // A negative descriptor is left out of the poll.
+    pollfd ready[] = {{terminal_held_ ? -1 : terminal_, POLLIN, 0}, {control_, POLLIN, 0}};
     if (poll(ready, 2, static_cast<int>(wait.count())) < 0 && errno != EINTR)
         lost("poll failed: " + std::string(std::strerror(errno)));
     char buffer[65536];

@@ -57,6 +57,10 @@ public:
     void ask(std::string_view command);
     std::string report(std::string_view first_word, std::chrono::milliseconds timeout);
 
+    // While held, the terminal's output is left unread, so that it backs up
+    // into the guest as on a line whose other end no longer reads.
+    void hold_terminal(bool held) { terminal_held_ = held; }
+
     // Reads the terminal and the control line until `done` is true.
     void wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout,
                     std::string_view what);
@@ -93,4 +97,5 @@ private:
     TerminalSink terminal_sink_;
     Clock::time_point last_terminal_output_;
     bool powering_off_ = false;  // the lines may close now
+    bool terminal_held_ = false;
 };

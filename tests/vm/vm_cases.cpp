@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "agent_reports.hpp"
@@ -65,6 +68,9 @@ enum class Ending {
     refused,                // lptwatch may not read the port
     key_after_holder,       // another program holds the port at start, then releases it
     term_while_waiting,     // SIGTERM while another program holds the port
+    // SIGTERM once the host has stopped reading the terminal and the line's
+    // output has backed up into the guest's output queue.
+    terminated_while_stalled,
 };
 
 // The route lptwatch reads the port by.
@@ -83,6 +89,7 @@ struct VmCase {
     Route route;
     const char* refusal = nullptr;  // the line on standard error, when refused or waiting
     Driver driver = Driver::none;
+    bool ignores_breaks = false;    // the terminal starts with IGNBRK set
 };
 
 // Built at its first use, inside main, rather than before main, where an
@@ -121,6 +128,26 @@ const std::vector<VmCase>& cases()
          0,
          Route::in_instruction},
         {"the break key", Runner::root, {33}, Ending::break_key, 0, 255, Route::in_instruction},
+        // Where the kernel would throw the break condition away unless
+        // lptwatch clears IGNBRK.
+        {"the break key on a terminal set to ignore breaks",
+         Runner::root,
+         {34},
+         Ending::break_key,
+         0,
+         255,
+         Route::in_instruction,
+         nullptr,
+         Driver::none,
+         true},
+        // A restore that waited for the output to drain would wait forever.
+        {"SIGTERM while the terminal's line takes no output",
+         Runner::root,
+         {35},
+         Ending::terminated_while_stalled,
+         0,
+         128 + SIGTERM,
+         Route::in_instruction},
         {"the break key throws away a key behind it",
          Runner::root,
          {133},
@@ -427,6 +454,24 @@ void VmCases::expect_running_as_started(const VmCase& c)
     expect_monitor_mode(running.modes);
 }
 
+// Waits until the terminal's line has stopped sending: the count of bytes
+// it has sent stays the same over a spell.
+void await_stalled_line(TestMachine& on)
+{
+    std::optional<std::string> sent;
+    for (int look = 0; look < 60; ++look) {
+        on.ask("sent");
+        std::string now = on.report("sent", 10s);
+        if (now.empty())
+            throw std::runtime_error("the guest shows no count of the bytes its terminal sent");
+        if (now == sent)
+            return;
+        sent = std::move(now);
+        std::this_thread::sleep_for(500ms);
+    }
+    throw std::runtime_error("the terminal's line kept sending while the host read nothing");
+}
+
 void VmCases::play_on_machine(const VmCase& c)
 {
     const auto newest_line_is = [](std::uint8_t value) {
@@ -460,7 +505,7 @@ void VmCases::play_on_machine(const VmCase& c)
         machine->ask(c.ending == Ending::term_while_waiting ? "hold 30" : "hold 4");
         ASSERT_EQ(machine->report("held", 10s), "held") << "another program claims the port";
     }
-    machine->ask(std::string("run ") + run_word(c.runner));
+    machine->ask(std::string("run ") + run_word(c.runner) + (c.ignores_breaks ? " ignbrk" : ""));
     if (held) {
         machine->ask("waiting");
         const std::string said = machine->report("waiting", 20s);
@@ -470,8 +515,8 @@ void VmCases::play_on_machine(const VmCase& c)
         EXPECT_TRUE(screen->history().empty())
             << "a line before the port was free: " << screen->history().front();
         if (c.ending == Ending::term_while_waiting) {
-            machine->ask("term");
-            machine->report("sent", 10s);
+            machine->ask("signal TERM");
+            machine->report("signalled", 10s);
         }
     }
 
@@ -496,15 +541,25 @@ void VmCases::play_on_machine(const VmCase& c)
     case Ending::break_key: machine->send_break(); break;
     case Ending::break_with_key_behind: machine->type(std::string(1, c.key), true); break;
     case Ending::key_after_holder: machine->type(std::string(1, c.key)); break;
+    case Ending::terminated_while_stalled:
+        machine->hold_terminal(true);
+        await_stalled_line(*machine);
+        machine->ask("signal TERM");
+        machine->report("signalled", 10s);
+        break;
     case Ending::key_at_start:
     case Ending::refused:
     case Ending::term_while_waiting: break;
     }
+    // Promptly, with the line still stalled.
     const RunOutcome outcome = parse_outcome(machine->report("done", 30s));
+    machine->hold_terminal(false);
     machine->wait_for_quiet_terminal(300ms, 30s);
 
     EXPECT_EQ(outcome.exit_status, c.exit_status);
     EXPECT_TRUE(outcome.modes_unchanged) << "the terminal's modes differ after the run";
+    EXPECT_EQ((outcome.modes_after.c_iflag & IGNBRK) != 0, c.ignores_breaks)
+        << "IGNBRK after the run";
     const bool key_stays = c.ending == Ending::key || c.ending == Ending::key_at_start ||
                            c.ending == Ending::key_after_holder;
     EXPECT_EQ(outcome.left_waiting, key_stays ? hex(c.key) : "") << "what the next reader got";
@@ -535,6 +590,12 @@ void VmCases::play_on_machine(const VmCase& c)
     case Ending::key_at_start:
         EXPECT_EQ(rows, std::vector<std::string>{c.key + line_for(c.values.front())});
         break;
+    case Ending::terminated_while_stalled:
+        // The screen ends wherever the stall cut the output short. The word
+        // is the agent's shell's, for a job that SIGTERM ended: lptwatch
+        // itself has nothing to say.
+        EXPECT_EQ(outcome.error_output, "Terminated");
+        return;
     case Ending::break_key:
     case Ending::break_with_key_behind: {
         ASSERT_GE(rows.size(), 2U);
