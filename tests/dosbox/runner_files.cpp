@@ -71,7 +71,8 @@ void write_file(const std::filesystem::path& file, const std::string& text)
 }
 
 std::string lay_out_drive(const std::filesystem::path& drive,
-                          const std::vector<const DosboxCase*>& cases, const GuestPrograms& programs)
+                          const std::vector<const DosboxCase*>& cases,
+                          const GuestPrograms& programs)
 {
     std::filesystem::remove_all(drive);
     std::filesystem::create_directories(drive);

@@ -24,7 +24,8 @@ void write_file(const std::filesystem::path& file, const std::string& text);
 // case on it; returns the DOS commands that play the cases in turn, one a
 // line.
 std::string lay_out_drive(const std::filesystem::path& drive,
-                          const std::vector<const DosboxCase*>& cases, const GuestPrograms& programs);
+                          const std::vector<const DosboxCase*>& cases,
+                          const GuestPrograms& programs);
 
 // The file of the case at `index` on the drive, with `extension`: ".CAS"
 // the case, ".DMP" its dump, ".OUT" its redirected output.

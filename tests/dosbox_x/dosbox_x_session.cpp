@@ -52,8 +52,8 @@ std::string file_text(const std::filesystem::path& file)
 
 Session::Session(std::string cputype, std::filesystem::path directory,
                  std::vector<const dosbox_test::DosboxCase*> cases, Programs programs)
-    : cputype_(std::move(cputype)), directory_(std::move(directory)),
-      drive_(directory_ / "drive"), cases_(std::move(cases)), programs_(std::move(programs))
+    : cputype_(std::move(cputype)), directory_(std::move(directory)), drive_(directory_ / "drive"),
+      cases_(std::move(cases)), programs_(std::move(programs))
 {
 }
 

@@ -8,6 +8,7 @@
 //                          WORK_DIRECTORY [gtest options]
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -38,14 +39,15 @@ const std::vector<ProcessorCase>& cases()
 {
     static const std::vector<ProcessorCase> table = [] {
         std::vector<ProcessorCase> t;
-        for (std::size_t session = 0; session < std::size(cputypes); ++session) {
-            std::size_t index = 0;
-            for (const dos_test::DosCase& c : dos_test::shared_cases())
+        const std::vector<dos_test::DosCase> shared = dos_test::shared_cases();
+        for (std::size_t session = 0; session < std::size(cputypes); ++session)
+            for (std::size_t index = 0; index < shared.size(); ++index) {
+                const dos_test::DosCase& c = shared[index];
                 t.push_back({{std::string(cputypes[session]) + ": " + c.behaviour.name, c,
                               dosbox_test::Machine::vga, false},
                              session,
-                             index++});
-        }
+                             index});
+            }
         return t;
     }();
     return table;
@@ -61,13 +63,14 @@ void run_sessions(const Programs& programs, const std::filesystem::path& work)
         for (const ProcessorCase& c : cases())
             if (c.session == session)
                 on_processor.push_back(&c.played);
-        sessions.push_back(std::make_unique<Session>(
-            cputypes[session], work / cputypes[session], on_processor, programs));
+        sessions.push_back(std::make_unique<Session>(cputypes[session], work / cputypes[session],
+                                                     on_processor, programs));
     }
-    std::vector<std::future<void>> running;
-    running.reserve(sessions.size());
-    for (const std::unique_ptr<Session>& session : sessions)
-        running.push_back(std::async(std::launch::async, [&session] { session->run(); }));
+    std::vector<std::future<void>> running(sessions.size());
+    std::transform(sessions.begin(), sessions.end(), running.begin(),
+                   [](const std::unique_ptr<Session>& session) {
+                       return std::async(std::launch::async, [&session] { session->run(); });
+                   });
     for (std::future<void>& session : running)
         session.get();
 }
@@ -78,7 +81,8 @@ TEST_P(OnProcessor, PlaysTheCase)
 {
     const ProcessorCase& c = GetParam();
     const Session& session = *sessions.at(c.session);
-    const std::optional<dosbox_test::Dump> found = dosbox_test::read_dump(session.dump_file(c.index));
+    const std::optional<dosbox_test::Dump> found =
+        dosbox_test::read_dump(session.dump_file(c.index));
     ASSERT_TRUE(found) << "no dump from the case; " << session.report();
     dosbox_test::expect_played(*found, c.played.dos);
 }
