@@ -1,7 +1,7 @@
 // One DOSBox-X session at one processor type: a drive of its own with
 // LPTWATCH.COM, RUNNER.COM, a case file for each case and the batch file
-// that plays them, booted by play_dosbox_x.mjs under node. About one run in
-// twenty dies inside the emulator; such a run is told by its exit status or
+// that plays them, booted by play_dosbox_x.mjs under node. Now and then a
+// run dies inside the emulator; such a run is told by its exit status or
 // the missing end marker and run again, at most twice. A crashed run never
 // leaves dumps behind, so none of its cases can pass.
 #pragma once
