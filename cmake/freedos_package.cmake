@@ -43,11 +43,11 @@ set(entries
 add_custom_command(OUTPUT ${package}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${tree} ${package}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${texts} ${tree}
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:lptwatch_dos> ${tree}/BIN/LPTWATCH.COM
+  COMMAND ${CMAKE_COMMAND} -E copy ${LPTWATCH_COM} ${tree}/BIN/LPTWATCH.COM
   COMMAND ${CMAKE_COMMAND} -E chdir ${tree} touch --no-create --date=${release_time} ${entries}
   COMMAND ${CMAKE_COMMAND} -E chdir ${tree}
           ${CMAKE_COMMAND} -E env TZ=UTC ${LPTWATCH_ZIP} -q -9 -X -k -MM ${package} ${entries}
-  DEPENDS lptwatch_dos ${texts}/APPINFO/LPTWATCH.LSM ${texts}/DOC/LPTWATCH/LPTWATCH.TXT
+  DEPENDS lptwatch_dos ${LPTWATCH_COM} ${texts}/APPINFO/LPTWATCH.LSM ${texts}/DOC/LPTWATCH/LPTWATCH.TXT
           ${texts}/DOC/LPTWATCH/LICENSE.TXT
   COMMENT "Making the FreeDOS package LPTWATCH.ZIP"
   VERBATIM)

@@ -1,5 +1,6 @@
-// The operations the monitor loop needs from the machine it runs on. Each
-// target implements them in its own folder; the loop sees nothing else.
+// The operations the monitor loop needs from the machine it runs on,
+// implemented in platform/linux; the loop sees nothing else. LPTWATCH.COM
+// has the same operations, in assembly, in platform/dos.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +15,10 @@ void start_up(std::uint16_t port_address);
 // One 8-bit read of the I/O port.
 std::uint8_t read_port(std::uint16_t port_address);
 
-// Console text output at the cursor. On a terminal the characters of a line
-// (up to 64 of them; a longer text goes ahead in pieces) wait in a buffer
-// and reach the screen together when the line is ended; video memory takes
-// them as they come. A break key pressed since the last line end ends the
-// program there, with "^C" and 255.
+// Console text output at the cursor. The characters of a line (up to 64 of
+// them; a longer text goes ahead in pieces) wait in a buffer and reach the
+// terminal together when the line is ended. A break key pressed since the
+// last line end ends the program there, with "^C" and 255.
 void write_text(const char* text);
 void write_integer(std::int32_t value);
 void end_line();

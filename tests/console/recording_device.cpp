@@ -1,6 +1,6 @@
 #include "recording_device.hpp"
 
-#include "platform/console_device.hpp"
+#include "console_device.hpp"
 
 namespace recording_device {
 

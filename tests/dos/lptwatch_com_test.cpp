@@ -17,6 +17,11 @@ void PrintTo(const DosCase& c, std::ostream* out)
     *out << '"' << c.behaviour.name << '"';
 }
 
+void PrintTo(const Pc::Position& at, std::ostream* out)
+{
+    *out << "row " << at.row << ", column " << at.column;
+}
+
 namespace {
 
 using behaviours::Ending;
@@ -49,6 +54,28 @@ TEST_P(LptwatchCom, PlaysTheCase)
     expect_screen_left(pc, c, pc.scrolls);
 }
 
+// The BIOS cursor is where the next program, or a person, finds the output
+// ending: it must follow every line end while the program runs, not only
+// reach its place at the exit. At each port read it stands where the screen
+// after the lines so far puts the cursor.
+TEST_P(LptwatchCom, KeepsTheBiosCursorWhereTheNextLineStarts)
+{
+    const DosCase& c = GetParam();
+    const Played played = play(c, image());
+    const Pc& pc = *played.pc;
+    ASSERT_EQ(pc.faults, std::vector<std::string>{});
+
+    std::vector<Pc::Position> expected;
+    for (int read = 1; read <= pc.port_reads; ++read) {
+        behaviours::Case so_far = c.behaviour;
+        so_far.ending = Ending::key;
+        so_far.lines = read - 1;
+        const behaviours::Screen screen = behaviours::expected_screen(so_far);
+        expected.push_back({screen.cursor_row, screen.cursor_column});
+    }
+    EXPECT_EQ(pc.cursor_at_port_read, expected);
+}
+
 std::string name_of(const testing::TestParamInfo<DosCase>& info)
 {
     return behaviours::test_name(info.param.behaviour);
@@ -56,35 +83,6 @@ std::string name_of(const testing::TestParamInfo<DosCase>& info)
 
 INSTANTIATE_TEST_SUITE_P(Shared, LptwatchCom, testing::ValuesIn(shared_cases()), name_of);
 INSTANTIATE_TEST_SUITE_P(DosOnly, LptwatchCom, testing::ValuesIn(dos_only_cases()), name_of);
-
-class OlderProcessor : public testing::TestWithParam<Processor> {};
-
-TEST_P(OlderProcessor, SaysSoThroughDosAndEndsWithOne)
-{
-    DosCase c = shared_cases().front();
-    // With the blink bit, which the program clears on every cell it writes,
-    // so that even a blank written in the start attribute shows.
-    c.start_attribute = 0x9E;
-    const Played played = play(c, image(), GetParam());
-    const Pc& pc = *played.pc;
-
-    EXPECT_EQ(pc.faults, std::vector<std::string>{});
-    EXPECT_EQ(pc.exit_code, 1);
-    EXPECT_EQ(pc.dos_output,
-              std::vector<std::string>{"LPTWATCH needs an 80386 or later processor.\r\n"});
-    EXPECT_EQ(pc.port_reads, 0);
-    EXPECT_EQ(pc.vector_table(), played.vector_table_before);
-    EXPECT_EQ(screen_cells(pc), played.screen_before) << "the screen is left alone";
-    EXPECT_EQ(pc.cursor_row(), c.behaviour.start_row) << "the cursor is left alone";
-    EXPECT_EQ(pc.cursor_column(), c.behaviour.start_column) << "the cursor is left alone";
-}
-
-INSTANTIATE_TEST_SUITE_P(Processors, OlderProcessor,
-                         testing::Values(Processor::i8086, Processor::i80286),
-                         [](const testing::TestParamInfo<Processor>& processor) {
-                             return processor.param == Processor::i8086 ? std::string("i8086")
-                                                                        : std::string("i80286");
-                         });
 
 }  // namespace
 }  // namespace dos_test

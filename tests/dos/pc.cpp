@@ -37,7 +37,7 @@ int page_size(int columns, int rows)
     return (columns * rows * 2 + 0x7FF) / 0x800 * 0x800;
 }
 
-Pc::Pc(const VideoSetup& video, Processor processor) : processor_(processor)
+Pc::Pc(const VideoSetup& video)
 {
     check(uc_open(UC_ARCH_X86, UC_MODE_16, &engine_), "opening the emulator");
     check(uc_mem_map(engine_, 0, memory_size, UC_PROT_ALL), "mapping the memory");
@@ -153,14 +153,6 @@ void Pc::run(const std::vector<std::uint8_t>& image, std::uint64_t instruction_l
     set_reg(UC_X86_REG_EBP, 0x5A5A091C);
     set_reg(UC_X86_REG_EFLAGS, flag_interrupt | 0x2);
 
-    if (processor_ != Processor::i386) {
-        uc_hook hook;
-        check(uc_hook_add(engine_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Pc::on_code), this,
-                          linear(program_segment, com_origin),
-                          linear(program_segment, com_origin) + image.size()),
-              "hooking the code");
-    }
-
     const auto deadline = static_cast<std::uint64_t>(seconds * 1e6);
     std::uint64_t begin = linear(program_segment, com_origin);
     for (;;) {
@@ -265,19 +257,6 @@ void Pc::on_block(uc_engine* engine, std::uint64_t address, std::uint32_t /*size
     }
 }
 
-void Pc::on_code(uc_engine* /*engine*/, std::uint64_t address, std::uint32_t /*size*/, void* user)
-{
-    auto& pc = *static_cast<Pc*>(user);
-    if (pc.previous_instruction_ != ~0ULL &&
-        pc.byte(static_cast<std::uint32_t>(pc.previous_instruction_)) == 0x9C) {
-        const std::uint32_t top = linear(static_cast<std::uint16_t>(pc.reg(UC_X86_REG_SS)),
-                                         static_cast<std::uint16_t>(pc.reg(UC_X86_REG_SP)));
-        const std::uint16_t flags = pc.word(top);
-        pc.set_word(top, pc.processor_ == Processor::i8086 ? flags | 0xF000 : flags & 0x0FFF);
-    }
-    pc.previous_instruction_ = address;
-}
-
 void Pc::on_interrupt(uc_engine* /*engine*/, std::uint32_t number, void* user)
 {
     auto& pc = *static_cast<Pc*>(user);
@@ -305,6 +284,7 @@ std::uint32_t Pc::on_in(uc_engine* /*engine*/, std::uint32_t port, int /*size*/,
             return 0xFF;
         }
         pc.instructions_at_port_read.push_back(pc.instructions);
+        pc.cursor_at_port_read.push_back({pc.cursor_row(), pc.cursor_column()});
         const auto index = static_cast<std::size_t>(pc.port_reads++);
         if (pc.on_port_read)
             pc.on_port_read(pc.port_reads);

@@ -26,9 +26,6 @@ struct VideoSetup {
 // rounded up to 2 KiB.
 int page_size(int columns, int rows);
 
-// What an older processor does to the FLAGS image that PUSHF stores.
-enum class Processor { i386, i8086, i80286 };
-
 struct Cell {
     char character;
     std::uint8_t attribute;
@@ -36,7 +33,7 @@ struct Cell {
 
 class Pc {
 public:
-    explicit Pc(const VideoSetup& video, Processor processor = Processor::i386);
+    explicit Pc(const VideoSetup& video);
     ~Pc();
     Pc(const Pc&) = delete;
     Pc& operator=(const Pc&) = delete;
@@ -64,6 +61,12 @@ public:
     std::vector<std::string> faults;      // everything a PC or DOS would not have liked
     std::vector<std::string> dos_output;  // text written through DOS
     std::vector<std::uint64_t> instructions_at_port_read;  // the instruction count at each read
+    struct Position {
+        int row;
+        int column;
+        bool operator==(const Position&) const = default;
+    };
+    std::vector<Position> cursor_at_port_read;  // the BIOS cursor of the active page at each read
     std::uint64_t instructions = 0;
     int port_reads = 0;
     int port_writes = 0;
@@ -88,14 +91,12 @@ public:
 
 private:
     uc_engine* engine_ = nullptr;
-    Processor processor_;
     std::vector<std::uint8_t> port_values_{0};
     bool break_due_ = false;
     bool stop_for_break_ = false;
     std::uint64_t resume_at_ = 0;
     std::uint64_t instruction_limit_ = 0;
     std::map<std::uint64_t, std::uint16_t> block_sizes_;
-    std::uint64_t previous_instruction_ = ~0ULL;
     struct Registers {
         std::uint32_t general[7];
         std::uint16_t es, ss, sp;
@@ -120,7 +121,6 @@ private:
 
     // The hooks, which never let an exception out into the emulator.
     static void on_block(uc_engine* engine, std::uint64_t address, std::uint32_t size, void* user);
-    static void on_code(uc_engine* engine, std::uint64_t address, std::uint32_t size, void* user);
     static void on_interrupt(uc_engine* engine, std::uint32_t number, void* user);
     static std::uint32_t on_in(uc_engine* engine, std::uint32_t port, int size, void* user);
     static void on_out(uc_engine* engine, std::uint32_t port, int size, std::uint32_t value,

@@ -108,10 +108,10 @@ void arrange_ending(Pc& pc, const DosCase& c)
 
 }  // namespace
 
-Played play(const DosCase& c, const std::vector<std::uint8_t>& image, Processor processor,
+Played play(const DosCase& c, const std::vector<std::uint8_t>& image,
             std::uint64_t instruction_limit)
 {
-    auto pc_owned = std::make_unique<Pc>(c.video, processor);
+    auto pc_owned = std::make_unique<Pc>(c.video);
     Pc& pc = *pc_owned;
     lay_out_screen(pc, c);
     arrange_ending(pc, c);

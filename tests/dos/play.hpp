@@ -52,6 +52,6 @@ struct Played {
 };
 
 Played play(const DosCase& c, const std::vector<std::uint8_t>& image,
-            Processor processor = Processor::i386, std::uint64_t instruction_limit = 20'000'000);
+            std::uint64_t instruction_limit = 20'000'000);
 
 }  // namespace dos_test

@@ -22,15 +22,23 @@
 ; or runs far longer than the case allows, so that it fails its case instead
 ; of hanging the session.
 ;
+; An invalid-opcode handler (INT 6) ends the program, and fails its case, on
+; any instruction the processor lacks, where the processor has that fault:
+; from the 80186 on.
+;
 ; The dump holds the exit code, the counts, the vector table before and
 ; after, the BIOS data area, the port registers and the video memory.
+;
+; Written for the 8086, so that it runs on every processor the program is
+; played on.
 
-        cpu     386
+        cpu     8086
         org     100h
 
 INSTRUCTION_LIMIT equ 400000
 CONTROL_MARK    equ 0C5h            ; written to 37Ah before the run, must stay
 WATCHDOG_EXIT   equ 0EEh
+INVALID_OPCODE_EXIT equ 0E6h
 DATA_PORT       equ 378h
 CONTROL_PORT    equ 37Ah
 PIC_MASK_PORT   equ 21h
@@ -63,7 +71,8 @@ start:
         ; A .COM owns all free memory; give back what it does not need, so
         ; that DOS can load the program under test.
         mov     bx, image_end + 15
-        shr     bx, 4
+        mov     cl, 4
+        shr     bx, cl
         mov     ah, 4Ah
         int     21h
         jc      fail
@@ -121,9 +130,11 @@ take_names:
         inc     bx
         lodsb
         loop    .copy
-.ended: mov     dword [di], '.CAS'
+.ended: mov     word [di], '.C'
+        mov     word [di + 2], 'AS'
         mov     byte [di + 4], 0
-        mov     dword [bx], '.DMP'
+        mov     word [bx], '.D'
+        mov     word [bx + 2], 'MP'
         mov     byte [bx + 4], 0
         ret
 
@@ -235,6 +246,9 @@ run_program:
         mov     ax, 2501h
         mov     dx, trap
         int     21h
+        mov     ax, 2506h
+        mov     dx, invalid_opcode
+        int     21h
         call    copy_vector_table_to_before
         cli
         mov     al, 0FFh
@@ -246,7 +260,8 @@ run_program:
         mov     ss, cx
         mov     sp, ax
         pop     ax                  ; what AX holds at the start, as DOS left it
-        push    word 0302h          ; IF and TF
+        mov     cx, 0302h           ; IF and TF
+        push    cx
         push    si
         push    dx
         mov     ds, bx
@@ -289,9 +304,14 @@ trap:
         push    dx
         push    cs
         pop     ds
-        add     dword [instructions], 1
-        cmp     dword [instructions], INSTRUCTION_LIMIT
+        add     word [instructions], 1
+        adc     word [instructions + 2], 0
+        cmp     word [instructions + 2], INSTRUCTION_LIMIT >> 16
+        jb      .counted
         ja      .watchdog
+        cmp     word [instructions], INSTRUCTION_LIMIT & 0FFFFh
+        ja      .watchdog
+.counted:
         les     si, [bp + 2]
         mov     cx, 4
 .prefix:
@@ -360,7 +380,8 @@ trap:
         jmp     .done
 
 .read_fixed:
-        movzx   dx, byte [es:si + 1]
+        mov     dl, [es:si + 1]
+        mov     dh, 0
 .read:  cmp     dx, DATA_PORT
         jne     .other_read
         inc     word [reads]
@@ -375,7 +396,8 @@ trap:
         cmp     ax, [header + case.break_at_read]
         jne     .value
         call    press_break
-.value: movzx   bx, byte [header + case.value_count]
+.value: mov     bl, [header + case.value_count]
+        mov     bh, 0
         mov     ax, [reads]
         cmp     ax, bx
         jbe     .in_script
@@ -404,6 +426,15 @@ trap:
 .watchdog:
         mov     byte [watchdog_fired], 1
         mov     ax, 4C00h | WATCHDOG_EXIT
+        int     21h
+
+; INT 6: the program ran an instruction that the processor lacks. It ends
+; through DOS as the current process, and the dump says why.
+invalid_opcode:
+        push    cs
+        pop     ds
+        mov     byte [invalid_opcode_met], 1
+        mov     ax, 4C00h | INVALID_OPCODE_EXIT
         int     21h
 
 set_latch:
@@ -516,6 +547,8 @@ reads           dw 0                ; of port 378h
 other_reads     dw 0
 writes          dw 0
 polls           dw 0
+invalid_opcode_met db 0
+                db 0
 dump_header_size equ $ - dump_header
 
         absolute $

@@ -1,5 +1,6 @@
 #include "runner_files.hpp"
 
+#include <fstream>
 #include <stdexcept>
 
 #include "play.hpp"
@@ -14,7 +15,7 @@ using dos_test::DosCase;
 constexpr std::size_t most_values = 16;
 // One word of the case's room for them stays 0000h, which ends them.
 constexpr std::size_t most_typed_after_break = 7;
-constexpr std::size_t dump_header_size = 24;
+constexpr std::size_t dump_header_size = 26;
 constexpr std::size_t vector_table_size = 1024;
 constexpr std::size_t bios_data_size = 256;
 constexpr std::size_t video_size = 0x8000;
@@ -53,7 +54,47 @@ std::uint16_t word_at(const std::vector<std::uint8_t>& bytes, std::size_t at)
     return static_cast<std::uint16_t>(bytes.at(at) | bytes.at(at + 1) << 8);
 }
 
+std::string case_stem(std::size_t index)
+{
+    const std::string number = std::to_string(index + 1);
+    return (number.size() < 2 ? "C0" : "C") + number;
+}
+
 }  // namespace
+
+void write_file(const std::filesystem::path& file, const std::string& text)
+{
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+    if (!out)
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+std::string lay_out_drive(const std::filesystem::path& drive,
+                          const std::vector<const DosboxCase*>& cases,
+                          const GuestPrograms& programs)
+{
+    std::filesystem::remove_all(drive);
+    std::filesystem::create_directories(drive);
+    std::filesystem::copy_file(programs.lptwatch_com, drive / "LPTWATCH.COM");
+    std::filesystem::copy_file(programs.runner_com, drive / "RUNNER.COM");
+    std::string commands;
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const std::vector<std::uint8_t> file = case_file(cases[index]->dos);
+        write_file(case_file_name(drive, index, ".CAS"), std::string(file.begin(), file.end()));
+        commands += "RUNNER " + case_stem(index);
+        if (cases[index]->output_to_file)
+            commands += " > " + case_stem(index) + ".OUT";
+        commands += "\n";
+    }
+    return commands;
+}
+
+std::filesystem::path case_file_name(const std::filesystem::path& drive, std::size_t index,
+                                     const char* extension)
+{
+    return drive / (case_stem(index) + extension);
+}
 
 std::vector<std::uint8_t> case_file(const DosCase& c)
 {
@@ -121,6 +162,7 @@ std::optional<Dump> read_dump(const std::filesystem::path& file)
     dump.other_port_reads = word_at(bytes, 18);
     dump.port_writes = word_at(bytes, 20);
     dump.key_polls = word_at(bytes, 22);
+    dump.invalid_opcode = bytes[24] != 0;
     std::size_t at = dump_header_size;
     dump.vector_table_before = part(at, vector_table_size);
     dump.vector_table_after = part(at += vector_table_size, vector_table_size);

@@ -9,8 +9,28 @@
 #include <vector>
 
 #include "dos_cases.hpp"
+#include "dosbox_cases.hpp"
 
 namespace dosbox_test {
+
+struct GuestPrograms {
+    std::filesystem::path lptwatch_com;
+    std::filesystem::path runner_com;
+};
+
+void write_file(const std::filesystem::path& file, const std::string& text);
+
+// Empties `drive` and puts LPTWATCH.COM, RUNNER.COM and a case file for each
+// case on it; returns the DOS commands that play the cases in turn, one a
+// line.
+std::string lay_out_drive(const std::filesystem::path& drive,
+                          const std::vector<const DosboxCase*>& cases,
+                          const GuestPrograms& programs);
+
+// The file of the case at `index` on the drive, with `extension`: ".CAS"
+// the case, ".DMP" its dump, ".OUT" its redirected output.
+std::filesystem::path case_file_name(const std::filesystem::path& drive, std::size_t index,
+                                     const char* extension);
 
 // The case file for RUNNER.COM: its header (the layout of `case` in
 // runner.asm) and the video memory the case starts with.
@@ -31,6 +51,7 @@ struct Dump {
     int other_port_reads;
     int port_writes;
     int key_polls;
+    bool invalid_opcode;  // the program ran an instruction the processor lacks
     std::vector<std::uint8_t> vector_table_before;
     std::vector<std::uint8_t> vector_table_after;
     std::vector<std::uint8_t> bios_data;  // 0040:0000 to 0040:00FF

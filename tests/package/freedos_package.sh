@@ -70,6 +70,8 @@ lsm_field() {
 }
 [ "$(lsm_field Version)" = "$version" ] || fail "the LSM's Version is '$(lsm_field Version)', not $version"
 [ "$(lsm_field Copying-policy)" = MIT ] || fail "the LSM's Copying-policy is not MIT"
+[ "$(lsm_field Platforms)" = "DOS, 8086 or later" ] ||
+  fail "the LSM's Platforms is '$(lsm_field Platforms)', not 'DOS, 8086 or later'"
 # The release is the latest entry of the changelog: the LSM's date, and the
 # time of every entry of the zip, so that the same sources make the same zip.
 released=$(sed -n 's/^ -- .*>  //p' "$source_tree/packaging/debian/changelog" | head -n 1)
@@ -86,11 +88,10 @@ while read -r fact; do
   grep -q -F -- "$fact" <<<"$flowing" || fail "LPTWATCH.TXT never says '$fact'"
 done <<FACTS
 Version $version.
-LPTWATCH needs an 80386 or later processor.
+with an 8086 or any later processor
 PORT #378:255
 Ctrl-Break Ends it
 0 A key was pressed
 255 Ctrl-Break was pressed.
-1 The processor is older than an 80386.
 FACTS
 echo "ok: $(basename "$zip"), $(wc -l <<<"$entries") entries, LSM $version of $entered"

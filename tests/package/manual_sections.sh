@@ -47,6 +47,6 @@ refuses port access to every user
 kernel_lockdown(7)
 bounding set
 LPTWATCH.COM
-80386
+8086 or any later processor
 FACTS
 echo "ok: $(wc -l <<<"$headings") sections"

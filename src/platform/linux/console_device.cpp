@@ -1,6 +1,6 @@
 // The terminal as the console: it keeps its own cursor, scrolls by itself
 // and answers the line end, so a line is simply written to it, whole.
-#include "platform/console_device.hpp"
+#include "console_device.hpp"
 
 #include <cerrno>
 #include <cstdlib>

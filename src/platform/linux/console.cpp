@@ -1,12 +1,11 @@
-// Console text output shared by every target: texts and decimal numbers go
-// to the device as they come, and the break key is answered at each line
-// end and at the close.
+// Console text output: texts and decimal numbers go to the device as they
+// come, and the break key is answered at each line end and at the close.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "console_device.hpp"
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 namespace {
 
@@ -41,7 +40,7 @@ namespace platform {
 
 // The three steps of every line are flattened, the device's steps inlined
 // into them (and they, called once, into the loop), so that a line makes
-// no call: on DOS, where each instruction counts, that is much of its speed.
+// no call beyond the device's own.
 
 [[gnu::flatten]] void write_text(const char* text)
 {

@@ -1,5 +1,6 @@
-// What a target's console hardware or terminal provides to the shared
-// console output (console.cpp): the few steps that differ between targets.
+// What the terminal provides to the console output (console.cpp): the few
+// steps that touch it, kept apart so that the console's tests can record
+// them instead.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,52 @@
+; Ctrl-Break: the BIOS keyboard code issues INT 1Bh for it, and the
+; program's handler there only notes the press. The console answers it at
+; the next line end or at the close.
+
+BREAK_VECTOR_ADDRESS    equ 1Bh * 4
+
+        section .routines
+
+; Runs inside the keyboard interrupt, where DS is whatever the BIOS made it:
+; the flag is reached through CS, which is the program's.
+break_handler:
+        mov     byte [cs:break_pressed], 1
+        iret
+
+; The vector is written straight into the vector table rather than through
+; DOS: with BREAK ON, DOS checks for Ctrl-C on its calls and would read a
+; Ctrl-C keystroke that must stay in the keyboard buffer. Interrupts wait
+; while it is half written. ES is the video memory's before and after.
+take_over_break_key:
+        push    es
+        xor     ax, ax
+        mov     es, ax
+        pushf
+        cli
+        mov     ax, break_handler
+        xchg    ax, [es:BREAK_VECTOR_ADDRESS]
+        mov     [vector_found], ax
+        mov     ax, cs
+        xchg    ax, [es:BREAK_VECTOR_ADDRESS + 2]
+        mov     [vector_found + 2], ax
+        popf
+        pop     es
+        ret
+
+; Puts the INT 1Bh vector back exactly as it was found.
+give_back_break_key:
+        xor     ax, ax
+        mov     es, ax
+        pushf
+        cli
+        mov     ax, [vector_found]
+        mov     [es:BREAK_VECTOR_ADDRESS], ax
+        mov     ax, [vector_found + 2]
+        mov     [es:BREAK_VECTOR_ADDRESS + 2], ax
+        popf
+        ret
+
+        section .data
+break_pressed   db 0                ; set by the handler, cleared by the answer
+vector_found    dd 0
+
+        section .text

@@ -1,0 +1,179 @@
+; Console text output at the cursor, straight into the video memory, and the
+; break key's answer at each line end and at the close. Nothing goes through
+; DOS.
+
+; TEXT, a text the assembler knows, stored a cell to an instruction: each
+; store's immediate holds a character and, in its high byte, the attribute
+; that start-up writes there once it has found it. Where the whole line
+; would not fit in the row, the line goes the wrapping way instead.
+%macro write_text 1
+        cmp     di, bp
+        ja      wrapping_line
+%strlen %%length %1
+text_cells:
+%assign %%i 1
+%rep %%length
+%substr %%character %1 %%i
+        mov     word [es:byte di + (%%i - 1) * 2], %%character
+%assign %%i %%i + 1
+%endrep
+TEXT_CELL_STORE equ ($ - text_cells) / %%length
+        ; Start-up finds the attributes a store apart: the stores must all be
+        ; of one size, or this fails to assemble.
+        times   -(($ - text_cells) % %%length) db 0
+%endmacro
+
+; Splits AL (below 256) into its digits: AH the hundreds, AL the tens, and
+; DX the units' cell.
+%macro split_digits 0
+        aam
+        mov     dx, [zero_cell]
+        add     dl, al
+        mov     al, ah
+        aam
+%endmacro
+
+; AL, a byte, in decimal behind the label: one to three digits, no leading
+; zeros. The loop only ever passes a port value, so a byte is all it takes.
+%macro write_integer 0
+        split_digits
+        test    ah, ah
+        jnz     %%three_digits
+        test    al, al
+        jnz     %%two_digits
+        mov     [es:di + LABEL_LENGTH * 2], dx
+        jmp     %%written
+%%two_digits:
+        mov     [es:di + LABEL_LENGTH * 2 + 2], dx
+        add     al, '0'
+        mov     dl, al
+        mov     [es:di + LABEL_LENGTH * 2], dx
+        jmp     %%written
+%%three_digits:
+        mov     [es:di + LABEL_LENGTH * 2 + 4], dx
+        add     ax, '00'
+        mov     dl, ah
+        mov     [es:di + LABEL_LENGTH * 2], dx
+        mov     dl, al
+        mov     [es:di + LABEL_LENGTH * 2 + 2], dx
+%%written:
+%endmacro
+
+; The line end: the cursor to the left edge one row down, scrolling on the
+; bottom row, the BIOS cursor moved there, then the break key's answer.
+%macro end_line 0
+        line_feed
+        place_cursor
+        cmp     byte [break_pressed], 0
+        jne     answer_break
+%endmacro
+
+        section .routines
+
+; AH: the attribute, written into the label's stores.
+set_text_attribute:
+        mov     cx, LABEL_LENGTH
+        mov     di, text_cells + TEXT_CELL_STORE - 1
+.store:
+        mov     [di], ah
+        add     di, TEXT_CELL_STORE
+        loop    .store
+        ret
+
+; A line that would run past the right edge, which only the first one can,
+; when the cursor starts near it: label and value a character at a time,
+; each that would fall past the edge starting the next row.
+wrapping_line:
+        push    bx
+        mov     bx, line_label
+.label:
+        mov     al, [bx]
+        call    put_character
+        inc     bx
+        cmp     bx, line_label + LABEL_LENGTH
+        jne     .label
+        pop     bx
+        mov     al, [port_value]
+        split_digits
+        push    dx
+        test    ah, ah
+        jz      .below_100
+        push    ax
+        mov     al, ah
+        add     al, '0'
+        call    put_character
+        pop     ax
+        jmp     .tens
+.below_100:
+        test    al, al
+        jz      .units
+.tens:
+        add     al, '0'
+        call    put_character
+.units:
+        pop     ax
+        call    put_character
+        jmp     line_written
+
+; AL: a character, put at the cursor in the text's attribute; where the row
+; is full it goes to the start of the next one.
+put_character:
+        lea     dx, [bp + LINE_ROOM]
+        cmp     di, dx
+        jb      .store
+        push    ax
+        push    bx                  ; the scroll makes BH the page from BL
+        line_feed
+        pop     bx
+        pop     ax
+.store:
+        mov     ah, [attribute]
+        stosw
+        ret
+
+; Ctrl-Break was pressed: every waiting keystroke goes, "^C" and a line end
+; follow, and the program ends with 255.
+answer_break:
+        mov     byte [break_pressed], 0
+.discard:
+        mov     ah, 01h
+        int     16h
+        jz      .discarded
+        mov     ah, 00h
+        int     16h
+        jmp     .discard
+.discarded:
+        mov     al, '^'
+        call    put_character
+        mov     al, 'C'
+        call    put_character
+        line_feed
+        place_cursor
+        mov     al, 255
+        jmp     finish
+
+; AL: the exit code. The close answers a break still pending, puts back the
+; vector that start-up took over and ends the program.
+terminate:
+        cmp     byte [break_pressed], 0
+        jne     answer_break
+; The one DOS call the program makes while a key may be waiting, and it
+; cannot be avoided: only AH=4Ch ends a program with an exit code. With
+; BREAK ON, DOS is documented to look for Ctrl-C on every function but 06h
+; and 07h, 4Ch included, and a Ctrl-C it finds is taken out of the keyboard
+; buffer before INT 23h is called, so a handler there would not keep it
+; either. Switching BREAK off first would take a DOS call of its own and
+; leave the user's setting changed after the exit. So a Ctrl-C keystroke
+; that ended the loop may be lost here when BREAK is ON; nothing the
+; program can do keeps it.
+finish:
+        push    ax
+        call    give_back_break_key
+        pop     ax
+        mov     ah, 4Ch
+        int     21h
+
+        section .data
+line_label      db LINE_LABEL
+
+        section .text

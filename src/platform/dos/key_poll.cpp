@@ -1,7 +1,0 @@
-#include "bios.hpp"
-#include "platform/platform.hpp"
-
-bool platform::key_waiting()
-{
-    return bios::key_in_buffer();
-}

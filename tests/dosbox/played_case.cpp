@@ -1,0 +1,54 @@
+#include "played_case.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "expected_cells.hpp"
+#include "screen_left.hpp"
+
+namespace dosbox_test {
+
+namespace {
+
+// The numbers of the interrupt vectors that differ after the run.
+std::vector<int> changed_vectors(const Dump& dump)
+{
+    std::vector<int> changed;
+    for (std::size_t at = 0; at < dump.vector_table_before.size(); at += 4)
+        if (!std::equal(dump.vector_table_before.begin() + static_cast<std::ptrdiff_t>(at),
+                        dump.vector_table_before.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                        dump.vector_table_after.begin() + static_cast<std::ptrdiff_t>(at)))
+            changed.push_back(static_cast<int>(at / 4));
+    return changed;
+}
+
+}  // namespace
+
+void expect_played(const Dump& dump, const dos_test::DosCase& c)
+{
+    const behaviours::Case& b = c.behaviour;
+    ASSERT_FALSE(dump.invalid_opcode) << "the program ran an instruction the processor lacks";
+    ASSERT_FALSE(dump.watchdog_fired) << "the program ran on after " << dump.port_reads
+                                      << " reads and " << dump.instructions << " instructions";
+    EXPECT_EQ(dump.exit_kind, 0) << "it ended through INT 21h AH=4Ch";
+    ASSERT_EQ(dump.exit_code, b.exit_status);
+    EXPECT_EQ(dump.port_reads, b.ending == behaviours::Ending::key_at_start ? 1 : b.lines)
+        << "one port read per line";
+    EXPECT_EQ(dump.other_port_reads, 0);
+    EXPECT_EQ(dump.port_writes, 0);
+    EXPECT_EQ(+dump.data_after, +dump.data_written) << "the data register was written";
+    EXPECT_EQ(+dump.control_after, +dump.control_written) << "the control register was written";
+    // Switching a graphics mode to text, the video BIOS points INT 43h at
+    // the font of the new mode; no other vector may change.
+    const std::vector<int> changes_allowed =
+        dos_test::is_text_mode(c.video.mode) ? std::vector<int>{} : std::vector<int>{0x43};
+    EXPECT_EQ(changed_vectors(dump), changes_allowed) << "the vector table must be as it was found";
+
+    ASSERT_EQ(dump.keys_typed_after_break, static_cast<int>(c.typed_after_break.size()))
+        << "the BIOS refused keys typed after the break";
+    dos_test::expect_screen_left(dump, c, dos_test::expected_scrolls(b));
+}
+
+}  // namespace dosbox_test

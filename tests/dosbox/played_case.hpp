@@ -1,0 +1,13 @@
+// What a case played by RUNNER.COM must have left in its dump, in whichever
+// DOSBox it ran: the way the program ended, its port accesses, the vector
+// table, the screen and the keyboard buffer.
+#pragma once
+
+#include "dos_cases.hpp"
+#include "runner_files.hpp"
+
+namespace dosbox_test {
+
+void expect_played(const Dump& dump, const dos_test::DosCase& c);
+
+}  // namespace dosbox_test
