@@ -89,7 +89,7 @@ struct VmCase {
     Route route;
     const char* refusal = nullptr;  // the line on standard error, when refused or waiting
     Driver driver = Driver::none;
-    bool ignores_breaks = false;    // the terminal starts with IGNBRK set
+    bool ignores_breaks = false;  // the terminal starts with IGNBRK set
 };
 
 // Built at its first use, inside main, rather than before main, where an
