@@ -94,12 +94,13 @@ double median(std::vector<double> values)
 class CountedMachine {
 public:
     CountedMachine(const char* kernel, const char* initramfs, const MachineHardware& hardware = {})
-        : machine_(kernel, initramfs, 900s,
-                   [this](std::string_view bytes) {
-                       if (counting_ != nullptr)
-                           counting_->count(bytes);
-                   },
-                   "", hardware)
+        : machine_(
+              kernel, initramfs, 900s,
+              [this](std::string_view bytes) {
+                  if (counting_ != nullptr)
+                      counting_->count(bytes);
+              },
+              "", hardware)
     {
         machine_.set_port(0x5a);
     }
@@ -159,9 +160,9 @@ void compare_with_shell_loop(CountedMachine& machine, int seconds)
 void count_system_calls(CountedMachine& machine)
 {
     std::printf("\nsystem calls per line, strace -f -c in the guest over a 1 s and a 3 s run:\n");
-    for (const auto& [sampler, route] : {std::pair{"lptwatch", "ioperm and in"},
-                                         std::pair{"lptwatch-dev-port", "/dev/port"},
-                                         std::pair{"lptwatch-driver", "/dev/parport0"}}) {
+    for (const auto& [sampler, route] :
+         {std::pair{"lptwatch", "ioperm and in"}, std::pair{"lptwatch-dev-port", "/dev/port"},
+          std::pair{"lptwatch-driver", "/dev/parport0"}}) {
         const auto [short_calls, short_run] = machine.run("calls", sampler, 1, "calls");
         const auto [long_calls, long_run] = machine.run("calls", sampler, 3, "calls");
         const long extra_lines = long_run.lines - short_run.lines;
@@ -241,7 +242,8 @@ int main(int argc, char** argv)
         }
         CountedMachine machine(
             argv[1], argv[2],
-            {.qemu_arguments = {"-icount", "shift=" + std::to_string(icount_shift) + ",sleep=off"}});
+            {.qemu_arguments = {"-icount",
+                                "shift=" + std::to_string(icount_shift) + ",sleep=off"}});
         machine.load_driver();
         compare_route_costs(machine, seconds);
         machine.power_off();
