@@ -4,7 +4,7 @@
 # console's keymap tools with the keymap line shipped with lptwatch and a
 # keymap as Debian's console-setup makes it, the kernel's parallel-port
 # modules, the helpers that hold the port and try to take a descriptor, and
-# the guest scripts.
+# strace to count the system calls of lptwatch's loop, and the guest scripts.
 #   make-initramfs.sh OUT LPTWATCH DENY_IOPERM GUEST_DIR KEYMAP MODULES HOLD_PORT TAKE_DESCRIPTOR [DEMO_DIR]
 # DENY_IOPERM, MODULES, HOLD_PORT and TAKE_DESCRIPTOR may be empty, to leave
 # them out. DEMO_DIR's files go to /demo, with outb, for the demo's boot
@@ -13,7 +13,7 @@ set -euo pipefail
 out=$1 lptwatch=$2 deny_ioperm=$3 guest=$4 keymap=$5
 modules=$6 hold_port=$7 take_descriptor=$8 demo=${9-}
 
-for tool in busybox setcap setpriv inb loadkeys dumpkeys ckbcomp; do
+for tool in busybox setcap setpriv inb loadkeys dumpkeys ckbcomp strace; do
   command -v "$tool" >/dev/null || {
     echo "make-initramfs: '$tool' is missing; install with scripts/install-packages.sh vm" >&2
     exit 1
@@ -67,6 +67,7 @@ install_program "$(command -v inb)" inb
 install_program "$(command -v setpriv)" setpriv
 install_program "$(command -v loadkeys)" loadkeys
 install_program "$(command -v dumpkeys)" dumpkeys
+install_program "$(command -v strace)" strace
 install -D -m 0644 "$keymap" "$root/usr/share/lptwatch/$(basename "$keymap")"
 ckbcomp us >"$root/etc/console-setup-us.kmap"
 

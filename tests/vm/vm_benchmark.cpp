@@ -1,16 +1,24 @@
-// Lines per second on the test machine's terminal: lptwatch against the same
-// sampling done by a shell loop of Debian's `inb`, on the same guest serial
-// terminal, in the same boot; and lptwatch's read and write system calls per
-// line on its two routes to the port, as the guest kernel counted them.
+// lptwatch on the test machine. First lines per second on its terminal:
+// lptwatch against the same sampling done by a shell loop of Debian's `inb`,
+// on the same guest serial terminal, in the same boot; and in that boot the
+// system calls per line of lptwatch's three routes to the port, as strace
+// counts them in the guest. Then, in a second boot where the guest's clock
+// follows the instructions it runs (-icount), the cost of a pass through the
+// kernel's parallel-port driver beside a pass through ioperm and `in`.
 // Prints figures; asserts nothing.
 //   lptwatch_vm_benchmark KERNEL INITRAMFS [SECONDS]
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "test_machine.hpp"
 
@@ -18,6 +26,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = TestMachine::Clock;
+
+// One instruction per nanosecond of the guest's clock, so that its time reads
+// as a count of instructions.
+constexpr int icount_shift = 0;
+constexpr int cost_rounds = 3;
 
 // Counts the line ends that reach the host, and when the first and the last came.
 struct LineCounter {
@@ -43,11 +56,21 @@ struct LineCounter {
     }
 };
 
-// The count after "NAME:" in a report such as "done syscr:3 syscw:4000".
-long counted(const std::string& report, std::string_view name)
+// The "NAME:VALUE" pairs of a report such as "writes:4000 seconds:5.01".
+std::map<std::string, double> fields(const std::string& report)
 {
-    const std::size_t at = report.find(std::string(name) + ":");
-    return at == std::string::npos ? -1 : std::stol(report.substr(at + name.size() + 1));
+    std::map<std::string, double> values;
+    std::istringstream words(report);
+    std::string word;
+    while (words >> word) {
+        const std::size_t colon = word.find(':');
+        double value = 0;
+        const char* const end = word.data() + word.size();
+        if (colon != std::string::npos &&
+            std::from_chars(word.data() + colon + 1, end, value).ptr == end)
+            values[word.substr(0, colon)] = value;
+    }
+    return values;
 }
 
 // A SECONDS argument: a whole number above 0 and nothing after it.
@@ -61,6 +84,145 @@ bool whole_seconds(std::string_view text, int& seconds)
     return true;
 }
 
+double median(std::vector<double> values)
+{
+    std::ranges::sort(values);
+    return values[values.size() / 2];
+}
+
+// A test machine whose terminal output goes to the counter set at the time.
+class CountedMachine {
+public:
+    CountedMachine(const char* kernel, const char* initramfs, const MachineHardware& hardware = {})
+        : machine_(
+              kernel, initramfs, 900s,
+              [this](std::string_view bytes) {
+                  if (counting_ != nullptr)
+                      counting_->count(bytes);
+              },
+              "", hardware)
+    {
+        machine_.set_port(0x5a);
+    }
+
+    // The driver loaded, which writes the latch while it probes; then the latch set.
+    void load_driver()
+    {
+        machine_.ask("driver load");
+        const std::string loaded = machine_.report("driver", 60s);
+        if (loaded.find("parport0") == std::string::npos)
+            throw std::runtime_error("the parallel-port driver did not load: " + loaded);
+        machine_.set_port(0x5a);
+    }
+
+    // The agent's COMMAND for SAMPLER over SECONDS, on the terminal or
+    // where `where` says: its report, whose first word is `answer`, and the
+    // lines that reached the host meanwhile.
+    std::pair<std::string, LineCounter> run(std::string_view command, std::string_view sampler,
+                                            int seconds, std::string_view answer,
+                                            std::string_view where = "terminal")
+    {
+        LineCounter counter;
+        counting_ = &counter;
+        machine_.ask(std::string(command) + " " + std::string(sampler) + " " +
+                     std::to_string(seconds) + " " + std::string(where));
+        std::string report = machine_.report(answer, std::chrono::seconds(seconds * 20 + 60));
+        machine_.wait_for_quiet_terminal(300ms, 60s);
+        counting_ = nullptr;
+        return {std::move(report), counter};
+    }
+
+    void power_off() { machine_.power_off(60s); }
+
+private:
+    LineCounter* counting_ = nullptr;
+    TestMachine machine_;
+};
+
+void compare_with_shell_loop(CountedMachine& machine, int seconds)
+{
+    std::printf("on the guest's serial terminal, %d s each:\n", seconds + 1);
+    const auto rate = [&](const char* sampler, const char* label) {
+        const LineCounter counter = machine.run("bench", sampler, seconds, "done").second;
+        std::printf("%-34s %9ld lines in %5.2f s: %10.1f lines/s\n", label, counter.lines,
+                    std::chrono::duration<double>(counter.last - counter.first).count(),
+                    counter.per_second());
+        return counter.per_second();
+    };
+    const double lptwatch = rate("lptwatch", "lptwatch");
+    const double shell_loop = rate("inb", "while :; do inb 0x378; done");
+    if (shell_loop > 0)
+        std::printf("lptwatch / inb shell loop: %.1f\n", lptwatch / shell_loop);
+}
+
+// strace over a short and a longer run of each route: the difference per
+// extra line is the loop's own, start-up and the end cancel out.
+void count_system_calls(CountedMachine& machine)
+{
+    std::printf("\nsystem calls per line, strace -f -c in the guest over a 1 s and a 3 s run:\n");
+    for (const auto& [sampler, route] :
+         {std::pair{"lptwatch", "ioperm and in"}, std::pair{"lptwatch-dev-port", "/dev/port"},
+          std::pair{"lptwatch-driver", "/dev/parport0"}}) {
+        const auto [short_calls, short_run] = machine.run("calls", sampler, 1, "calls");
+        const auto [long_calls, long_run] = machine.run("calls", sampler, 3, "calls");
+        const long extra_lines = long_run.lines - short_run.lines;
+        std::map<std::string, double> per_line = fields(long_calls);
+        if (extra_lines <= 0 || per_line.empty()) {
+            std::printf("%-14s no counts (%ld and %ld lines; %s)\n", route, short_run.lines,
+                        long_run.lines, long_calls.c_str());
+            continue;
+        }
+        const std::map<std::string, double> short_counts = fields(short_calls);
+        std::string calls;
+        double all = 0;
+        for (auto& [name, count] : per_line) {
+            const auto found = short_counts.find(name);
+            count = (count - (found == short_counts.end() ? 0 : found->second)) /
+                    static_cast<double>(extra_lines);
+            all += count;
+            char figure[64];
+            (void)std::snprintf(figure, sizeof figure, "  %s %.3f", name.c_str(), count);
+            // A call made only at start-up or at the end shows as 0.
+            if (count >= 0.0005)
+                calls += figure;
+        }
+        std::printf("%-14s %.3f in all:%s (%ld and %ld lines)\n", route, all, calls.c_str(),
+                    short_run.lines, long_run.lines);
+    }
+}
+
+// Each route's guest nanoseconds per pass, the two alternating. On the PC's
+// screen: a serial line would pace the passes by how fast the host reads it,
+// and the guest's clock would run on while it waits.
+void compare_route_costs(CountedMachine& machine, int seconds)
+{
+    std::printf("\ncost per pass, -icount shift=%d (one instruction per guest nanosecond),\n"
+                "on the PC's screen, %d rounds of %d s by the guest's clock:\n",
+                icount_shift, cost_rounds, seconds);
+    const auto cost = [&](const char* sampler) {
+        const std::map<std::string, double> got =
+            fields(machine.run("bench", sampler, seconds, "done", "screen").first);
+        const auto writes = got.find("writes");
+        const auto taken = got.find("seconds");
+        if (writes == got.end() || taken == got.end() || writes->second <= 0)
+            throw std::runtime_error(std::string("no passes counted for ") + sampler);
+        return taken->second * 1e9 / writes->second;
+    };
+    std::vector<double> raw;
+    std::vector<double> driver;
+    for (int round = 0; round < cost_rounds; ++round) {
+        raw.push_back(cost("lptwatch"));
+        driver.push_back(cost("lptwatch-driver"));
+        std::printf("round %d: ioperm and in %8.0f ns, /dev/parport0 %8.0f ns per pass\n",
+                    round + 1, raw.back(), driver.back());
+    }
+    const double raw_cost = median(raw);
+    const double driver_cost = median(driver);
+    std::printf("median: ioperm and in (root) %.0f ns, /dev/parport0 (group lp) %.0f ns per "
+                "pass\n/dev/parport0 / ioperm and in: %.3f (%+.0f ns per pass)\n",
+                raw_cost, driver_cost, driver_cost / raw_cost, driver_cost - raw_cost);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -70,55 +232,21 @@ int main(int argc, char** argv)
         (void)std::fprintf(stderr, "usage: %s KERNEL INITRAMFS [SECONDS]\n", argv[0]);
         return 2;
     }
-    LineCounter* counting = nullptr;
     try {
-        TestMachine machine(argv[1], argv[2], 300s, [&](std::string_view bytes) {
-            if (counting != nullptr)
-                counting->count(bytes);
-        });
-        machine.set_port(0x5a);
-        struct Measured {
-            double lines_per_second;
-            // cppcheck-suppress unusedStructMember ; read below through a pointer
-            long lines;
-            // cppcheck-suppress unusedStructMember ; read below through a pointer
-            std::string report;
-        };
-        const auto measure = [&](const char* sampler, const char* label) {
-            LineCounter counter;
-            counting = &counter;
-            machine.ask(std::string("bench ") + sampler + " " + std::to_string(seconds));
-            std::string report = machine.report("done", std::chrono::seconds(seconds + 30));
-            machine.wait_for_quiet_terminal(300ms, 30s);
-            counting = nullptr;
-            std::printf("%-34s %9ld lines in %5.2f s: %10.1f lines/s\n", label, counter.lines,
-                        std::chrono::duration<double>(counter.last - counter.first).count(),
-                        counter.per_second());
-            return Measured{counter.per_second(), counter.lines, std::move(report)};
-        };
-        std::printf("on the guest's serial terminal, %d s each:\n", seconds);
-        const Measured lptwatch = measure("lptwatch", "lptwatch");
-        const Measured shell_loop = measure("inb", "while :; do inb 0x378; done");
-        if (shell_loop.lines_per_second > 0)
-            std::printf("lptwatch / inb shell loop: %.1f\n",
-                        lptwatch.lines_per_second / shell_loop.lines_per_second);
-
-        const Measured dev_port = measure("lptwatch-dev-port", "lptwatch, ioperm refused");
-        std::printf("\nread and write system calls per line (the FIONREAD ioctl, one per line,\n"
-                    "is not among the kernel's counts), start-up included:\n");
-        for (const auto& [route, run] :
-             {std::pair{"ioperm and inb", &lptwatch}, std::pair{"/dev/port", &dev_port}}) {
-            const long reads = counted(run->report, "syscr");
-            const long writes = counted(run->report, "syscw");
-            if (run->lines == 0 || reads < 0 || writes < 0) {
-                std::printf("%-16s no counts (report: %s)\n", route, run->report.c_str());
-                continue;
-            }
-            const auto lines = static_cast<double>(run->lines);
-            std::printf("%-16s reads %.3f  writes %.3f  per line\n", route,
-                        static_cast<double>(reads) / lines, static_cast<double>(writes) / lines);
+        {
+            CountedMachine machine(argv[1], argv[2]);
+            compare_with_shell_loop(machine, seconds);
+            machine.load_driver();
+            count_system_calls(machine);
+            machine.power_off();
         }
-        machine.power_off(60s);
+        CountedMachine machine(
+            argv[1], argv[2],
+            {.qemu_arguments = {"-icount",
+                                "shift=" + std::to_string(icount_shift) + ",sleep=off"}});
+        machine.load_driver();
+        compare_route_costs(machine, seconds);
+        machine.power_off();
     } catch (const std::exception& error) {
         (void)std::fprintf(stderr, "vm benchmark: %s\n", error.what());
         return 1;
