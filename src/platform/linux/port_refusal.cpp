@@ -62,6 +62,10 @@ Cause cause_of(const Facts& facts)
     const bool locked_down = lockdown_in_force(facts.lockdown);
     if ((locked_down || raw_routes_missing(facts)) && facts.driver.outcome == Driver::not_loaded)
         return Cause::driver_not_loaded;
+    // The driver's route is the one lockdown leaves, and the device itself refused.
+    if (locked_down && facts.driver.outcome == Driver::open_refused &&
+        facts.driver.error == EACCES && !facts.root)
+        return Cause::device_refused_locked_down;
     if (locked_down)
         return Cause::locked_down;
     // Where neither raw route exists, no privilege and no boot option brings one.
@@ -107,6 +111,13 @@ std::string remedy(const Facts& facts)
                                  "its parallel-port driver may reach the port") +
                ": load the driver, as root: " + load_driver +
                ", and join the group that owns /dev/parportN";
+    case Cause::device_refused_locked_down:
+        return "the kernel is locked down, which refuses ioperm and /dev/port to every user, "
+               "root included, but not its parallel-port driver, and " +
+               facts.driver.device + " refuses this user: run lptwatch as root, or give " +
+               facts.driver.device +
+               " a group that may read and write it (Debian's udev rules give it group lp, "
+               "mode 0660) and join that group";
     case Cause::locked_down:
         return "the kernel is locked down, which refuses ioperm and /dev/port to every user, "
                "root included; lockdown follows Secure Boot (or lockdown= on the kernel "

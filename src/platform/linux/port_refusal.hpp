@@ -37,15 +37,16 @@ struct Facts {
 };
 
 enum class Cause {
-    not_in_device_group,       // the device's group would let it in
-    no_device_node,            // the driver has the port, ppdev is not loaded
-    driver_not_loaded,         // no raw route to be had, and the driver is not loaded
-    locked_down,               // lockdown refuses the raw routes, the driver has no way either
-    no_port_access,            // the kernel has neither ioperm nor /dev/port
-    capability_refused,        // the privilege is held, and a security policy refuses the call
-    capability_not_effective,  // CAP_SYS_RAWIO permitted but never made effective
-    root_without_capability,   // root, with CAP_SYS_RAWIO withheld from it
-    unprivileged,              // neither root nor the capability
+    not_in_device_group,         // the device's group would let it in
+    no_device_node,              // the driver has the port, ppdev is not loaded
+    driver_not_loaded,           // no raw route to be had, and the driver is not loaded
+    device_refused_locked_down,  // lockdown, and the device opens for root (or a group) alone
+    locked_down,                 // lockdown refuses the raw routes, the driver has no way either
+    no_port_access,              // the kernel has neither ioperm nor /dev/port
+    capability_refused,          // the privilege is held, and a security policy refuses the call
+    capability_not_effective,    // CAP_SYS_RAWIO permitted but never made effective
+    root_without_capability,     // root, with CAP_SYS_RAWIO withheld from it
+    unprivileged,                // neither root nor the capability
 };
 
 // True where the lockdown file marks a mode other than "none" as in force;
