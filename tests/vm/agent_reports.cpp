@@ -64,6 +64,7 @@ RunningSnapshot parse_snapshot(const std::string& report)
     std::stringstream descriptors(field(report, "fds"));
     for (std::string path; std::getline(descriptors, path, ',');)
         snapshot.descriptors.push_back(path);
+    snapshot.port_close_on_exec = field(report, "port-cloexec");
     snapshot.take = field(report, "take", true);
     snapshot.modes = flags_of(field(report, "modes"));
     return snapshot;

@@ -18,13 +18,16 @@ struct RunOutcome {
 };
 RunOutcome parse_outcome(const std::string& report);
 
-// "snapshot Uid: r e s f;...;dev-port=N fds=PATH,... modes=STTY take=HOW":
+// "snapshot Uid: r e s f;...;dev-port=N fds=PATH,... modes=STTY port-cloexec=yes|no|none
+// take=HOW":
 // lptwatch while it runs.
 struct RunningSnapshot {
     std::map<std::string, std::string> status;  // /proc/PID/status lines, by name
     bool holds_dev_port = false;
     std::vector<std::string> descriptors;  // what each open descriptor is, by number
-    std::string take;    // how another user's attempts to take the last descriptor ended
+    std::string port_close_on_exec;  // "yes" or "no" for the port's descriptor, "none" without one
+    std::string
+        take;  // how another user's attempts to take the port's (else the last) descriptor ended
     termios modes = {};  // only the flags: iflag, oflag, cflag, lflag
 };
 RunningSnapshot parse_snapshot(const std::string& report);

@@ -13,6 +13,8 @@ set -euo pipefail
 out=$1 lptwatch=$2 deny_ioperm=$3 guest=$4 keymap=$5
 modules=$6 hold_port=$7 take_descriptor=$8 demo=${9-}
 
+# setcap and setpriv live in the system folders, off a normal user's PATH.
+PATH=$PATH:/usr/sbin:/sbin
 for tool in busybox setcap setpriv inb loadkeys dumpkeys ckbcomp strace; do
   command -v "$tool" >/dev/null || {
     echo "make-initramfs: '$tool' is missing; install with scripts/install-packages.sh vm" >&2
@@ -71,10 +73,11 @@ install_program "$(command -v strace)" strace
 install -D -m 0644 "$keymap" "$root/usr/share/lptwatch/$(basename "$keymap")"
 ckbcomp us >"$root/etc/console-setup-us.kmap"
 
-# lpuser is in group lp, which Debian's udev rules give /dev/parportN; user is not.
-printf 'root:x:0:0::/:/bin/sh\nuser:x:1000:1000::/tmp:/bin/sh\nlpuser:x:1001:1001::/tmp:/bin/sh\n' \
-  >"$root/etc/passwd"
-printf 'root:x:0:\nlp:x:7:lpuser\nuser:x:1000:\nlpuser:x:1001:\n' >"$root/etc/group"
+# lpuser is in group lp, which Debian's udev rules give /dev/parportN; user is
+# not; other runs no lptwatch, and tries to take a running one's descriptor.
+printf '%s\n' root:x:0:0::/:/bin/sh user:x:1000:1000::/tmp:/bin/sh \
+  lpuser:x:1001:1001::/tmp:/bin/sh other:x:1002:1002::/tmp:/bin/sh >"$root/etc/passwd"
+printf '%s\n' root:x:0: lp:x:7:lpuser user:x:1000: lpuser:x:1001: other:x:1002: >"$root/etc/group"
 install -m 0755 "$guest/init" "$root/init"
 install -m 0755 "$guest/agent" "$root/agent"
 install -m 0755 "$guest/console" "$root/console"

@@ -61,13 +61,14 @@ const char* run_word(Runner runner)
 }
 
 enum class Ending {
-    key,                    // the key is typed once the last value is on the screen
-    key_at_start,           // the key is typed before lptwatch starts
-    break_key,              // a break condition on the line
-    break_with_key_behind,  // the key and a break in one go
-    refused,                // lptwatch may not read the port
-    key_after_holder,       // another program holds the port at start, then releases it
-    term_while_waiting,     // SIGTERM while another program holds the port
+    key,                      // the key is typed once the last value is on the screen
+    key_at_start,             // the key is typed before lptwatch starts
+    break_key,                // a break condition on the line
+    break_with_key_behind,    // the key and a break in one go
+    refused,                  // lptwatch may not read the port
+    key_after_holder,         // another program holds the port at start, then releases it
+    term_while_waiting,       // SIGTERM while another program holds the port
+    interrupt_while_waiting,  // SIGINT, the break key's signal, at the same point
     // SIGTERM once the host has stopped reading the terminal and the line's
     // output has backed up into the guest's output queue.
     terminated_while_stalled,
@@ -76,8 +77,10 @@ enum class Ending {
 // The route lptwatch reads the port by.
 enum class Route { in_instruction, dev_port, parport_device };
 
-// The kernel's parallel-port driver, as the case wants it.
-enum class Driver { none, loaded };
+// The kernel's parallel-port driver, as the case wants it: its device as
+// Debian's udev rules make it (group lp, mode 0660), or as devtmpfs leaves it
+// without them (root's alone, 0600).
+enum class Driver { none, loaded, loaded_for_root_alone };
 
 struct VmCase {
     const char* name;
@@ -281,6 +284,15 @@ const std::vector<VmCase>& cases()
          Route::parport_device,
          waiting,
          Driver::loaded},
+        {"SIGINT while waiting for the port",
+         Runner::user_in_group_lp,
+         {0x44},
+         Ending::interrupt_while_waiting,
+         0,
+         128 + SIGINT,
+         Route::parport_device,
+         waiting,
+         Driver::loaded},
     };
     return all;
 }
@@ -330,6 +342,21 @@ const std::vector<VmCase>& locked_down_cases()
          Route::parport_device,
          nullptr,
          Driver::loaded},
+        // No boot option helps here: root does, or a group on the device.
+        {"a normal user, the device root's alone, is told to run as root or give it a group",
+         Runner::user_in_group_lp,
+         {7},
+         Ending::refused,
+         0,
+         1,
+         Route::in_instruction,
+         "lptwatch: cannot read I/O port 0x378 (ioperm and /dev/port: not tried, the kernel is "
+         "locked down; /dev/parport0: Permission denied): the kernel is locked down, which "
+         "refuses ioperm and /dev/port to every user, root included, but not its parallel-port "
+         "driver, and /dev/parport0 refuses this user: run lptwatch as root, or give "
+         "/dev/parport0 a group that may read and write it (Debian's udev rules give it group "
+         "lp, mode 0660) and join that group",
+         Driver::loaded_for_root_alone},
     };
     return all;
 }
@@ -449,6 +476,8 @@ void VmCases::expect_running_as_started(const VmCase& c)
         EXPECT_EQ(running.status.at(set), "0000000000000000") << set << " still holds a capability";
     EXPECT_EQ(running.holds_dev_port, c.route == Route::dev_port) << "holds /dev/port open";
     expect_only_its_own_descriptors(running.descriptors, c.route);
+    EXPECT_EQ(running.port_close_on_exec, c.route == Route::in_instruction ? "none" : "yes")
+        << "the port's descriptor, closed on exec";
     EXPECT_EQ(running.take.find("taken"), std::string::npos)
         << "another user took a descriptor: " << running.take;
     expect_monitor_mode(running.modes);
@@ -477,9 +506,11 @@ void VmCases::play_on_machine(const VmCase& c)
     const auto newest_line_is = [](std::uint8_t value) {
         return [value] { return screen->last_complete_line() == line_for(value); };
     };
-    machine->ask(c.driver == Driver::loaded ? "driver load" : "driver unload");
+    machine->ask(c.driver == Driver::loaded                  ? "driver load"
+                 : c.driver == Driver::loaded_for_root_alone ? "driver load-for-root"
+                                                             : "driver unload");
     const std::string driver = machine->report("driver", 30s);
-    ASSERT_EQ(driver.find("parport0") != std::string::npos, c.driver == Driver::loaded)
+    ASSERT_EQ(driver.find("parport0") != std::string::npos, c.driver != Driver::none)
         << "the driver's ports: " << driver;
     // After the driver, whose probe writes the latch.
     machine->set_port(c.values.front());
@@ -497,12 +528,15 @@ void VmCases::play_on_machine(const VmCase& c)
         machine->wait_until([&] { return screen->row_text(0) == std::string(1, c.key); }, 10s,
                             "the echo of the key typed ahead");
     }
-    const bool held =
-        c.ending == Ending::key_after_holder || c.ending == Ending::term_while_waiting;
+    const char* const signal_while_waiting = c.ending == Ending::term_while_waiting ? "TERM"
+                                             : c.ending == Ending::interrupt_while_waiting
+                                                 ? "INT"
+                                                 : nullptr;
+    const bool held = c.ending == Ending::key_after_holder || signal_while_waiting != nullptr;
     // Long enough for the waiting line and a quiet terminal to be seen, and
-    // past the SIGTERM.
+    // past the signal.
     if (held) {
-        machine->ask(c.ending == Ending::term_while_waiting ? "hold 30" : "hold 4");
+        machine->ask(signal_while_waiting != nullptr ? "hold 30" : "hold 4");
         ASSERT_EQ(machine->report("held", 10s), "held") << "another program claims the port";
     }
     machine->ask(std::string("run ") + run_word(c.runner) + (c.ignores_breaks ? " ignbrk" : ""));
@@ -514,14 +548,14 @@ void VmCases::play_on_machine(const VmCase& c)
         machine->wait_for_quiet_terminal(500ms, 10s);
         EXPECT_TRUE(screen->history().empty())
             << "a line before the port was free: " << screen->history().front();
-        if (c.ending == Ending::term_while_waiting) {
-            machine->ask("signal TERM");
+        if (signal_while_waiting != nullptr) {
+            machine->ask(std::string("signal ") + signal_while_waiting);
             machine->report("signalled", 10s);
         }
     }
 
     const bool runs = c.ending != Ending::refused && c.ending != Ending::key_at_start &&
-                      c.ending != Ending::term_while_waiting;
+                      signal_while_waiting == nullptr;
     if (runs) {
         for (const std::uint8_t value : c.values) {
             machine->set_port(value);
@@ -549,7 +583,8 @@ void VmCases::play_on_machine(const VmCase& c)
         break;
     case Ending::key_at_start:
     case Ending::refused:
-    case Ending::term_while_waiting: break;
+    case Ending::term_while_waiting:
+    case Ending::interrupt_while_waiting: break;
     }
     // Promptly, with the line still stalled.
     const RunOutcome outcome = parse_outcome(machine->report("done", 30s));
@@ -575,10 +610,13 @@ void VmCases::play_on_machine(const VmCase& c)
     const std::vector<std::string> rows = screen->history();
     switch (c.ending) {
     case Ending::term_while_waiting:
+    case Ending::interrupt_while_waiting:
         EXPECT_TRUE(rows.empty()) << "the terminal was written on: " << rows.front();
-        // The shell's own note of the signal follows.
-        EXPECT_EQ(outcome.error_output, std::string(c.refusal) + " Terminated")
-            << "only the waiting line";
+        // The shell may add its own note of the signal ("Terminated").
+        EXPECT_EQ(outcome.error_output.substr(0, std::string(c.refusal).size()), c.refusal)
+            << "the waiting line first";
+        EXPECT_EQ(outcome.error_output.find("lptwatch", 1), std::string::npos)
+            << "only the waiting line from lptwatch: " << outcome.error_output;
         return;
     case Ending::refused:
         EXPECT_TRUE(rows.empty()) << "the terminal was written on: " << rows.front();
