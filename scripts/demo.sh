@@ -64,6 +64,8 @@ qemu-system-x86_64 -accel tcg -machine pc -m 256 -smp 1 -nodefaults -display non
 
 status=$(tr -dc 0-9 <"$work/status")
 if [ -z "$status" ] && [ -z "${qemu_status-}" ]; then
+  # On a line of its own: the PC may have been switched off in the middle of one.
+  echo >&2
   echo "demo: the PC was switched off before lptwatch ended" >&2
   exit 1
 elif [ -z "$status" ]; then

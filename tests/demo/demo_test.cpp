@@ -132,7 +132,12 @@ TEST_P(Demo, ShowsTheCountAndEndsWithLptwatchsStatus)
     EXPECT_EQ(WEXITSTATUS(status), c.exit_status);
     EXPECT_TRUE(pty::same_modes(session.modes(), before)) << "the terminal's modes differ";
 
-    const std::vector<std::string>& lines = transcript.lines();
+    std::vector<std::string> lines = transcript.lines();
+    // Switched off, QEMU may still pass on a piece of the line the guest was
+    // sending after its own last line; the demo puts its closing line on a
+    // line of its own, after that piece or an empty line.
+    if (c.cuts_a_line_short && lines.size() >= 2 && begins_a_port_line(lines[lines.size() - 2]))
+        lines.erase(lines.end() - 2);
     ASSERT_GE(lines.size(), introduction().size() + 1 + c.last_lines.size());
     const auto end_of_intro = lines.begin() + static_cast<std::ptrdiff_t>(introduction().size());
     EXPECT_EQ(std::vector<std::string>(lines.begin(), end_of_intro), introduction());
