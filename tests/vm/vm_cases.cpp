@@ -501,14 +501,34 @@ void await_stalled_line(TestMachine& on)
     throw std::runtime_error("the terminal's line kept sending while the host read nothing");
 }
 
+// The agent's command that puts the driver as the case wants it.
+const char* driver_command(Driver driver)
+{
+    switch (driver) {
+    case Driver::loaded: return "driver load";
+    case Driver::loaded_for_root_alone: return "driver load-for-root";
+    case Driver::none: break;
+    }
+    return "driver unload";
+}
+
+// The signal the case sends while lptwatch waits for a held port, by its
+// name for kill -s; none for the other endings.
+const char* signal_while_waiting(Ending ending)
+{
+    if (ending == Ending::term_while_waiting)
+        return "TERM";
+    if (ending == Ending::interrupt_while_waiting)
+        return "INT";
+    return nullptr;
+}
+
 void VmCases::play_on_machine(const VmCase& c)
 {
     const auto newest_line_is = [](std::uint8_t value) {
         return [value] { return screen->last_complete_line() == line_for(value); };
     };
-    machine->ask(c.driver == Driver::loaded                  ? "driver load"
-                 : c.driver == Driver::loaded_for_root_alone ? "driver load-for-root"
-                                                             : "driver unload");
+    machine->ask(driver_command(c.driver));
     const std::string driver = machine->report("driver", 30s);
     ASSERT_EQ(driver.find("parport0") != std::string::npos, c.driver != Driver::none)
         << "the driver's ports: " << driver;
@@ -528,15 +548,12 @@ void VmCases::play_on_machine(const VmCase& c)
         machine->wait_until([&] { return screen->row_text(0) == std::string(1, c.key); }, 10s,
                             "the echo of the key typed ahead");
     }
-    const char* const signal_while_waiting = c.ending == Ending::term_while_waiting ? "TERM"
-                                             : c.ending == Ending::interrupt_while_waiting
-                                                 ? "INT"
-                                                 : nullptr;
-    const bool held = c.ending == Ending::key_after_holder || signal_while_waiting != nullptr;
+    const char* const waiting_signal = signal_while_waiting(c.ending);
+    const bool held = c.ending == Ending::key_after_holder || waiting_signal != nullptr;
     // Long enough for the waiting line and a quiet terminal to be seen, and
     // past the signal.
     if (held) {
-        machine->ask(signal_while_waiting != nullptr ? "hold 30" : "hold 4");
+        machine->ask(waiting_signal != nullptr ? "hold 30" : "hold 4");
         ASSERT_EQ(machine->report("held", 10s), "held") << "another program claims the port";
     }
     machine->ask(std::string("run ") + run_word(c.runner) + (c.ignores_breaks ? " ignbrk" : ""));
@@ -548,14 +565,14 @@ void VmCases::play_on_machine(const VmCase& c)
         machine->wait_for_quiet_terminal(500ms, 10s);
         EXPECT_TRUE(screen->history().empty())
             << "a line before the port was free: " << screen->history().front();
-        if (signal_while_waiting != nullptr) {
-            machine->ask(std::string("signal ") + signal_while_waiting);
+        if (waiting_signal != nullptr) {
+            machine->ask(std::string("signal ") + waiting_signal);
             machine->report("signalled", 10s);
         }
     }
 
     const bool runs = c.ending != Ending::refused && c.ending != Ending::key_at_start &&
-                      signal_while_waiting == nullptr;
+                      waiting_signal == nullptr;
     if (runs) {
         for (const std::uint8_t value : c.values) {
             machine->set_port(value);
