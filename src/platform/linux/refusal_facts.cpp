@@ -12,16 +12,26 @@ namespace port_refusal {
 
 namespace {
 
-bool holds_raw_io(cap_flag_t set)
+// CAP_SYS_RAWIO in the effective and in the permitted set, read from one
+// look at the process's capabilities.
+struct RawIo {
+    bool effective = false;
+    bool permitted = false;
+};
+
+RawIo raw_io_capability()
 {
+    RawIo raw_io;
     cap_t capabilities = cap_get_proc();
     if (capabilities == nullptr)
-        return false;
-    cap_flag_value_t value = CAP_CLEAR;
-    const bool held =
-        cap_get_flag(capabilities, CAP_SYS_RAWIO, set, &value) == 0 && value == CAP_SET;
+        return raw_io;
+    const auto held = [&](cap_flag_t set) {
+        cap_flag_value_t value = CAP_CLEAR;
+        return cap_get_flag(capabilities, CAP_SYS_RAWIO, set, &value) == 0 && value == CAP_SET;
+    };
+    raw_io = {held(CAP_EFFECTIVE), held(CAP_PERMITTED)};
     cap_free(capabilities);
-    return held;
+    return raw_io;
 }
 
 bool in_group(gid_t group)
@@ -58,15 +68,9 @@ void observe_device_group(Facts& facts)
 Facts observe(int ioperm_error, int dev_port_error, const std::string& lockdown,
               const DriverAttempt& driver)
 {
-    Facts facts = {ioperm_error,
-                   dev_port_error,
-                   lockdown,
-                   geteuid() == 0,
-                   holds_raw_io(CAP_EFFECTIVE),
-                   holds_raw_io(CAP_PERMITTED),
-                   driver,
-                   "",
-                   false};
+    const RawIo raw_io = raw_io_capability();
+    Facts facts = {ioperm_error,     dev_port_error, lockdown, geteuid() == 0, raw_io.effective,
+                   raw_io.permitted, driver,         "",       false};
     observe_device_group(facts);
     return facts;
 }
