@@ -46,6 +46,30 @@ const std::vector<DosCase>& dos_only_cases()
         // scroll between them.
         t.push_back(on_its_screen(
             {"a line wraps on the bottom row", {255, 7}, 25, 80, 24, 70, Ending::key, 3, 'w', 0}));
+        // Here the label itself is cut by the right edge, and the scroll
+        // comes in the middle of it.
+        t.push_back(on_its_screen({"the label wraps on the bottom row",
+                                   {128, 64},
+                                   25,
+                                   80,
+                                   24,
+                                   75,
+                                   Ending::key,
+                                   3,
+                                   'l',
+                                   0}));
+        // A wrapped line writes its value a digit at a time: one digit
+        // without a leading zero.
+        t.push_back(on_its_screen({"a wrapping first line with a one-digit value",
+                                   {7, 3},
+                                   25,
+                                   80,
+                                   5,
+                                   75,
+                                   Ending::key,
+                                   2,
+                                   'u',
+                                   0}));
 
         DosCase mode_7 = on_its_screen(
             {"mode 7 writes to B000h", {5, 6}, 25, 80, 10, 0, Ending::key, 3, 'b', 0});
@@ -57,6 +81,13 @@ const std::vector<DosCase>& dos_only_cases()
             on_its_screen({"a non-zero active page", {1}, 25, 80, 2, 40, Ending::key, 2, 'c', 0});
         page.video.page = 2;
         t.push_back(page);
+
+        // The bottom row must be the active page's after every scroll, not
+        // only after the first.
+        DosCase page_scrolls = on_its_screen(
+            {"a non-zero active page scrolls", {11, 5}, 25, 80, 23, 0, Ending::key, 4, 'p', 0});
+        page_scrolls.video.page = 3;
+        t.push_back(page_scrolls);
 
         DosCase no_row_count = on_its_screen(
             {"a BIOS that keeps no row count", {2}, 25, 80, 22, 0, Ending::key, 5, 'd', 0});
