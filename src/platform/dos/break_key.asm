@@ -32,7 +32,8 @@ take_over_break_key:
         pop     es
         ret
 
-; Puts the INT 1Bh vector back exactly as it was found.
+; Puts the INT 1Bh vector back exactly as it was found. ES is left at the
+; vector table: only the exit follows, and it needs no video memory.
 give_back_break_key:
         xor     ax, ax
         mov     es, ax

@@ -2,25 +2,29 @@
 ; break key's answer at each line end and at the close. Nothing goes through
 ; DOS.
 
-; TEXT, a text the assembler knows, stored a cell to an instruction: each
-; store's immediate holds a character and, in its high byte, the attribute
-; that start-up writes there once it has found it. Where the whole line
-; would not fit in the row, the line goes the wrapping way instead.
-%macro write_text 1
+; The line's label, LINE_LABEL, stored a cell to an instruction. The stores
+; are self-modifying code: each one's immediate holds a character and, in
+; its high byte, the attribute, which start_console writes there once the
+; screen is known. That is safe on the 8086 and 8088, whose prefetch queue
+; holds only the few bytes after the instruction running, because the
+; stores are patched once, at start-up, far from them and before the loop
+; first runs them. Start-up finds the stores by global names, so the macro
+; is expanded once, in the loop: a second expansion fails to assemble. A
+; line that would not fit in the row goes the wrapping way instead.
+%macro write_label 0
         cmp     di, bp
         ja      wrapping_line
-%strlen %%length %1
-text_cells:
+label_cells:
 %assign %%i 1
-%rep %%length
-%substr %%character %1 %%i
+%rep LABEL_LENGTH
+%substr %%character LINE_LABEL %%i
         mov     word [es:byte di + (%%i - 1) * 2], %%character
 %assign %%i %%i + 1
 %endrep
-TEXT_CELL_STORE equ ($ - text_cells) / %%length
+LABEL_CELL_STORE equ ($ - label_cells) / LABEL_LENGTH
         ; Start-up finds the attributes a store apart: the stores must all be
         ; of one size, or this fails to assemble.
-        times   -(($ - text_cells) % %%length) db 0
+        times   -(($ - label_cells) % LABEL_LENGTH) db 0
 %endmacro
 
 ; Splits AL (below 256) into its digits: AH the hundreds, AL the tens, and
@@ -70,14 +74,21 @@ TEXT_CELL_STORE equ ($ - text_cells) / %%length
 
         section .routines
 
-; AH: the attribute, written into the label's stores.
-set_text_attribute:
+; The console on the screen that start_screen found, whose attribute its
+; text takes: the attribute written into the label's stores and the digit
+; 0's cell. The screen's state in the registers is kept.
+start_console:
+        mov     ah, [attribute]
+        mov     al, '0'
+        mov     [zero_cell], ax
+        push    di
         mov     cx, LABEL_LENGTH
-        mov     di, text_cells + TEXT_CELL_STORE - 1
+        mov     di, label_cells + LABEL_CELL_STORE - 1
 .store:
         mov     [di], ah
-        add     di, TEXT_CELL_STORE
+        add     di, LABEL_CELL_STORE
         loop    .store
+        pop     di
         ret
 
 ; A line that would run past the right edge, which only the first one can,
@@ -113,7 +124,7 @@ wrapping_line:
 .units:
         pop     ax
         call    put_character
-        jmp     line_written
+        jmp     line_written        ; back into the loop, at its line end
 
 ; AL: a character, put at the cursor in the text's attribute; where the row
 ; is full it goes to the start of the next one.
@@ -174,6 +185,7 @@ finish:
         int     21h
 
         section .data
-line_label      db LINE_LABEL
+line_label      db LINE_LABEL       ; for the wrapping way, a character at a time
+zero_cell       dw 0                ; the digit 0 in the text's attribute
 
         section .text

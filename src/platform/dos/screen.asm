@@ -8,11 +8,8 @@
 ;       tells whether a line fits;
 ;   SI  the cursor's row in the high byte, as DH takes it for the BIOS;
 ;   BX  the active page in both halves: BH for the BIOS, BL to put it back.
-; The rest stays in memory.
-
-%strlen LABEL_LENGTH LINE_LABEL
-; The widest line's cells: the label and three digits, two bytes a cell.
-LINE_ROOM       equ (LABEL_LENGTH + 3) * 2
+; The rest stays in memory. The screen knows nothing of the console above
+; it but the room that its widest line takes, LINE_ROOM.
 
 COLOUR_TEXT_MODE        equ 3
 MONOCHROME_TEXT_MODE    equ 7
@@ -109,9 +106,6 @@ start_screen:
         int     10h                 ; AH: the attribute under the cursor
         and     ah, ~BLINK_BIT & 0FFh
         mov     [attribute], ah
-        mov     al, '0'
-        mov     [zero_cell], ax
-        call    set_text_attribute
 
         mov     ah, 03h
         int     10h                 ; DH: the row, DL: the column
@@ -135,7 +129,6 @@ start_screen:
 
         section .data
 attribute       db 0                ; of all text and of every row scrolled in
-zero_cell       dw 0                ; the digit 0 in that attribute
 row_bytes       dw 0                ; two a cell: character and attribute
 last_row_high   dw 0                ; the bottom row, in the high byte
 bottom_right    dw 0                ; the bottom row and the last column
