@@ -1,6 +1,6 @@
-; The text screen as the console start-up finds it, and the console's own
-; cursor on it. Between the operations the console's state lives in
-; registers, which the BIOS services keep:
+; The text screen as start-up finds it, and the cursor on it that the
+; console writes at. Between the operations that state lives in registers,
+; which the BIOS services keep:
 ;   ES  the video memory, at B000h in mode 7 and at B800h otherwise;
 ;   DI  where the next character goes;
 ;   BP  the last place in the cursor's row where a whole line still fits
