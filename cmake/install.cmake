@@ -8,6 +8,31 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# What `cmake --install` puts in place, for `--target uninstall` (at the end)
+# to take away again: the folders it makes, looked at before anything is
+# installed (every destination, and each parent of it, that is missing), and
+# the files, from the install's own list once all are in. Recorded without
+# DESTDIR, as the install manifest is; the record keeps what earlier
+# installations made too, since a second one finds their folders in place.
+# CPack runs the same install, into its own staging tree, outside script mode:
+# that one is not recorded.
+set(LPTWATCH_INSTALL_RECORD ${PROJECT_BINARY_DIR}/install_record.txt)
+install(CODE "
+  if(DEFINED CMAKE_SCRIPT_MODE_FILE)
+    foreach(destination ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1
+        ${CMAKE_INSTALL_DATADIR}/lptwatch ${CMAKE_INSTALL_DOCDIR} lib/modules-load.d)
+      if(IS_ABSOLUTE \${destination})
+        set(folder \${destination})
+      else()
+        set(folder \${CMAKE_INSTALL_PREFIX}/\${destination})
+      endif()
+      while(NOT folder STREQUAL / AND NOT IS_DIRECTORY \"\$ENV{DESTDIR}\${folder}\")
+        file(APPEND \"${LPTWATCH_INSTALL_RECORD}\" \"folder \${folder}\\n\")
+        get_filename_component(folder \${folder} DIRECTORY)
+      endwhile()
+    endforeach()
+  endif()")
+
 install(TARGETS lptwatch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install (the Debian package's) also leaves out the compilers'
 # names and versions, which nothing reads, as Debian's own packages do.
@@ -67,3 +92,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/modules-load.d/lptwatch.conf
 if(TARGET lptwatch_dos)
   install(FILES ${PROJECT_BINARY_DIR}/LPTWATCH.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/lptwatch)
 endif()
+
+# Last of the install: the files it put in place, into the record above.
+install(CODE "
+  if(DEFINED CMAKE_SCRIPT_MODE_FILE)
+    foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+      file(APPEND \"${LPTWATCH_INSTALL_RECORD}\" \"file \${file}\\n\")
+    endforeach()
+  endif()")
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -D RECORD=${LPTWATCH_INSTALL_RECORD} -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
+  COMMENT "Removing what cmake --install put in place")

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install into a DESTDIR, under several prefixes: exactly the expected
-# files, with their modes, and each the one the build made.
+# files, with their modes, and each the one the build made; then the
+# uninstall target takes every one of them away again, and every folder the
+# install made, but nothing that was there before.
 # Usage: install_tree.sh BUILD_DIR SOURCE_DIR WITH_DOS
 set -euo pipefail
 build_tree=$1 source_tree=$2 with_dos=$3
@@ -8,6 +10,12 @@ build_tree=$1 source_tree=$2 with_dos=$3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# The uninstall target, for the installation staged under DESTDIR ROOT.
+uninstall() {
+  DESTDIR=$1 cmake --build "$build_tree" --target uninstall >"$work/log" 2>&1 ||
+    fail "the uninstall target failed: $(cat "$work/log")"
+}
 
 for prefix in usr usr/local opt/lptwatch; do
   root=$work/$prefix.root
@@ -18,5 +26,29 @@ for prefix in usr usr/local opt/lptwatch; do
   [ "$found" = "$expected" ] ||
     fail "under /$prefix the installation holds"$'\n'"$found"$'\n'"instead of"$'\n'"$expected"
   check_installed_contents "$root" "$prefix" 0
+  uninstall "$root"
+  left=$(cd "$root" && find . -mindepth 1)
+  [ -z "$left" ] || fail "after the uninstall under /$prefix there is still"$'\n'"$left"
   echo "ok: /$prefix"
 done
+
+# Folders that were there before, one holding a file of another program and
+# one empty, stay as they were after an install made twice and its uninstall;
+# and a folder that the install made stays, with its parents, while another
+# program's file has come into it since.
+root=$work/existing.root
+mkdir -p "$root/usr/local/bin" "$root/usr/local/share/man/man1"
+touch "$root/usr/local/bin/another-program"
+for _ in 1 2; do
+  DESTDIR=$root cmake --install "$build_tree" --prefix /usr/local >"$work/log" 2>&1 ||
+    fail "cmake --install --prefix /usr/local failed: $(cat "$work/log")"
+done
+touch "$root/usr/local/lib/modules-load.d/another-program.conf"
+uninstall "$root"
+left=$(cd "$root" && find . -mindepth 1 | sort)
+expected=$(printf '%s\n' ./usr ./usr/local ./usr/local/bin ./usr/local/bin/another-program \
+  ./usr/local/lib ./usr/local/lib/modules-load.d ./usr/local/lib/modules-load.d/another-program.conf \
+  ./usr/local/share ./usr/local/share/man ./usr/local/share/man/man1)
+[ "$left" = "$expected" ] ||
+  fail "after installing over folders already there and uninstalling, the tree holds"$'\n'"$left"$'\n'"instead of"$'\n'"$expected"
+echo "ok: the folders that were there before"

@@ -32,6 +32,8 @@ Standard output and standard input are not used
 control keycode 119 = Break
 dumpkeys | grep -w 119
 loadkeys /usr/share/lptwatch/ctrl-break.map
+/usr/lib/modules-load.d/lptwatch.conf
+Installed from source, these three are under /usr/local instead: /usr/local/lib/modules-load.d/lptwatch.conf /usr/local/share/lptwatch/ctrl-break.map /usr/local/share/lptwatch/LPTWATCH.COM
 Ctrl+Break is the Pause key
 terminal's Break key
 has no break key
