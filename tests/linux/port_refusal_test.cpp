@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "behaviours/behaviours.hpp"
+#include "kernel_lockdown.hpp"
 #include "port_refusal.hpp"
 
 namespace {
@@ -267,10 +268,10 @@ TEST(RefusalReasons, NameEachRouteAndWhyItFailed)
 
 TEST(KernelLockdown, IsInForceWhereTheFileMarksAModeOtherThanNone)
 {
-    EXPECT_TRUE(port_refusal::lockdown_in_force(integrity));
-    EXPECT_TRUE(port_refusal::lockdown_in_force(confidentiality));
-    EXPECT_FALSE(port_refusal::lockdown_in_force(no_lockdown));
-    EXPECT_FALSE(port_refusal::lockdown_in_force(""));
+    EXPECT_TRUE(kernel_lockdown::in_force(integrity));
+    EXPECT_TRUE(kernel_lockdown::in_force(confidentiality));
+    EXPECT_FALSE(kernel_lockdown::in_force(no_lockdown));
+    EXPECT_FALSE(kernel_lockdown::in_force(""));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "parport_device.hpp"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,6 +14,7 @@
 #include <unistd.h>
 
 #include "failure.hpp"
+#include "signals.hpp"
 
 namespace parport_device {
 
@@ -80,10 +80,8 @@ int claim(std::uint16_t port_address, DriverAttempt& attempt)
         return -1;
     }
     // The terminal is not yet the program's while it waits, so the default
-    // action of these signals ends it with nothing to put back, even where
-    // they came in ignored.
-    (void)std::signal(SIGINT, SIG_DFL);
-    (void)std::signal(SIGTERM, SIG_DFL);
+    // action of these signals ends it with nothing to put back.
+    signals::end_on_break_or_termination();
     // Not in the claim itself: ppdev serves every descriptor's ioctl under
     // one lock, so a claim asleep there would hold up the holder's own
     // release. The port is looked at ten times a second instead.
@@ -111,13 +109,13 @@ int claim(std::uint16_t port_address, DriverAttempt& attempt)
     return device;
 }
 
-std::uint8_t read_data(int device, std::uint16_t port_address)
+std::uint8_t read_port(int device, std::uint16_t port_address)
 {
     unsigned char value = 0;
     while (ioctl(device, PPRDATA, &value) != 0)
         if (errno != EINTR)
-            fail("reading I/O port 0x%03x through the parallel-port driver failed: %s",
-                 port_address, std::strerror(errno));
+            failure::fail("reading I/O port 0x%03x through the parallel-port driver failed: %s",
+                          port_address, std::strerror(errno));
     return value;
 }
 

@@ -16,6 +16,6 @@ int claim(std::uint16_t port_address, port_refusal::DriverAttempt& attempt);
 
 // The data register, through the driver. Ends the program with a message
 // when the driver fails.
-std::uint8_t read_data(int device, std::uint16_t port_address);
+std::uint8_t read_port(int device, std::uint16_t port_address);
 
 }  // namespace parport_device

@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kernel_lockdown.hpp"
+
 namespace port_refusal {
 
 namespace {
 
 constexpr const char* load_driver = "modprobe -a parport_pc ppdev";
+constexpr const char* locked_down_sentence =
+    "the kernel is locked down, which refuses ioperm and /dev/port to every user, root included";
 
 bool raw_routes_missing(const Facts& facts)
 {
@@ -44,13 +48,6 @@ std::string driver_hint(const Facts& facts)
 
 }  // namespace
 
-// The file marks the mode in force with brackets: "none [integrity] confidentiality".
-bool lockdown_in_force(const std::string& lockdown)
-{
-    return lockdown.find("[integrity]") != std::string::npos ||
-           lockdown.find("[confidentiality]") != std::string::npos;
-}
-
 Cause cause_of(const Facts& facts)
 {
     // The driver's route first: where it would help, it asks the least.
@@ -59,7 +56,7 @@ Cause cause_of(const Facts& facts)
         return Cause::not_in_device_group;
     if (facts.driver.outcome == Driver::no_device_node)
         return Cause::no_device_node;
-    const bool locked_down = lockdown_in_force(facts.lockdown);
+    const bool locked_down = kernel_lockdown::in_force(facts.lockdown);
     if ((locked_down || raw_routes_missing(facts)) && facts.driver.outcome == Driver::not_loaded)
         return Cause::driver_not_loaded;
     // The driver's route is the one lockdown leaves, and the device itself refused.
@@ -83,7 +80,7 @@ Cause cause_of(const Facts& facts)
 std::string reasons(const Facts& facts, std::uint16_t port_address)
 {
     std::string raw;
-    if (lockdown_in_force(facts.lockdown))
+    if (kernel_lockdown::in_force(facts.lockdown))
         raw = "ioperm and /dev/port: not tried, the kernel is locked down";
     else
         raw = std::string("ioperm: ") + std::strerror(facts.ioperm_error) +
@@ -103,24 +100,21 @@ std::string remedy(const Facts& facts)
         return "the kernel's parallel-port driver has the port, but " + facts.driver.device +
                " is missing: load ppdev, as root: modprobe ppdev";
     case Cause::driver_not_loaded:
-        return std::string(lockdown_in_force(facts.lockdown)
-                               ? "the kernel is locked down, which refuses ioperm and /dev/port "
-                                 "to every user, root included, but not its parallel-port "
-                                 "driver"
-                               : "this kernel has neither the ioperm call nor /dev/port, but "
-                                 "its parallel-port driver may reach the port") +
+        return (kernel_lockdown::in_force(facts.lockdown)
+                    ? std::string(locked_down_sentence) + ", but not its parallel-port driver"
+                    : std::string("this kernel has neither the ioperm call nor /dev/port, but "
+                                  "its parallel-port driver may reach the port")) +
                ": load the driver, as root: " + load_driver +
                ", and join the group that owns /dev/parportN";
     case Cause::device_refused_locked_down:
-        return "the kernel is locked down, which refuses ioperm and /dev/port to every user, "
-               "root included, but not its parallel-port driver, and " +
+        return std::string(locked_down_sentence) + ", but not its parallel-port driver, and " +
                facts.driver.device + " refuses this user: run lptwatch as root, or give " +
                facts.driver.device +
                " a group that may read and write it (Debian's udev rules give it group lp, "
                "mode 0660) and join that group";
     case Cause::locked_down:
-        return "the kernel is locked down, which refuses ioperm and /dev/port to every user, "
-               "root included; lockdown follows Secure Boot (or lockdown= on the kernel "
+        return std::string(locked_down_sentence) +
+               "; lockdown follows Secure Boot (or lockdown= on the kernel "
                "command line) and only a boot without it lifts it (see kernel_lockdown(7))";
     case Cause::no_port_access:
         return "this kernel offers no raw port access at all, to root or anyone: it has "

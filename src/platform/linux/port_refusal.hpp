@@ -49,10 +49,6 @@ enum class Cause {
     unprivileged,                // neither root nor the capability
 };
 
-// True where the lockdown file marks a mode other than "none" as in force;
-// the raw routes are refused there to everyone and are not tried.
-bool lockdown_in_force(const std::string& lockdown);
-
 Cause cause_of(const Facts& facts);
 
 // Why each route was refused, in the order they were tried.

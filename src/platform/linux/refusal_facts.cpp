@@ -1,6 +1,7 @@
 #include "refusal_facts.hpp"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <grp.h>
@@ -8,7 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace port_refusal {
+namespace refusal_facts {
+
+using port_refusal::DriverAttempt;
+using port_refusal::Facts;
 
 namespace {
 
@@ -43,7 +47,11 @@ bool in_group(gid_t group)
         return false;
     std::vector<gid_t> groups(static_cast<std::size_t>(count));
     const int got = getgroups(count, groups.data());
-    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.end();
+    if (got <= 0)
+        return false;
+    // The list may have shrunk between the two calls.
+    groups.resize(static_cast<std::size_t>(got));
+    return std::ranges::find(groups, group) != groups.end();
 }
 
 // The group that may read and write the device node, by name.
@@ -75,4 +83,4 @@ Facts observe(int ioperm_error, int dev_port_error, const std::string& lockdown,
     return facts;
 }
 
-}  // namespace port_refusal
+}  // namespace refusal_facts

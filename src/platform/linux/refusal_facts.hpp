@@ -3,11 +3,13 @@
 // group that may open the driver's device.
 #pragma once
 
+#include <string>
+
 #include "port_refusal.hpp"
 
-namespace port_refusal {
+namespace refusal_facts {
 
-Facts observe(int ioperm_error, int dev_port_error, const std::string& lockdown,
-              const DriverAttempt& driver);
+port_refusal::Facts observe(int ioperm_error, int dev_port_error, const std::string& lockdown,
+                            const port_refusal::DriverAttempt& driver);
 
-}  // namespace port_refusal
+}  // namespace refusal_facts
