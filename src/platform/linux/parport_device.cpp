@@ -1,5 +1,6 @@
 #include "parport_device.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/ppdev.h>
@@ -27,29 +29,38 @@ using port_refusal::DriverAttempt;
 // "default", which holds the driver's defaults and exists as soon as it is loaded.
 constexpr const char* ports_folder = "/proc/sys/dev/parport";
 
-// "888\t0": the base address in decimal, then the ECP registers' (0 for none).
-bool has_base(const std::string& port, std::uint16_t port_address)
-{
-    std::ifstream file(std::string(ports_folder) + "/" + port + "/base-addr");
-    unsigned long base = 0;
-    return file >> base && base == port_address;
-}
+}  // namespace
 
-// The port's name ("parport0") where the driver has one at the address;
-// empty otherwise, with `attempt` saying whether it has any port at all.
-std::string find_port(std::uint16_t port_address, DriverAttempt& attempt)
+std::vector<port_refusal::DriverPort> registered_ports()
 {
-    attempt.outcome = Driver::not_loaded;
+    std::vector<port_refusal::DriverPort> ports;
     std::error_code error;
     for (std::filesystem::directory_iterator entry(ports_folder, error), end;
          !error && entry != end; entry.increment(error)) {
         std::string name = entry->path().filename().string();
         if (!name.starts_with("parport"))
             continue;
-        attempt.outcome = Driver::no_port_at_base;
-        if (has_base(name, port_address))
-            return name;
+        // "888\t0": the base address in decimal, then the ECP registers' (0 for none).
+        std::ifstream file(entry->path() / "base-addr");
+        unsigned long base = 0;
+        if (file >> base)
+            ports.push_back({std::move(name), base});
     }
+    std::ranges::sort(ports, {}, &port_refusal::DriverPort::name);
+    return ports;
+}
+
+namespace {
+
+// The port's name ("parport0") where the driver has one at the address;
+// empty otherwise, with `attempt` saying whether it has any port at all.
+std::string find_port(std::uint16_t port_address, DriverAttempt& attempt)
+{
+    const std::vector<port_refusal::DriverPort> ports = registered_ports();
+    attempt.outcome = ports.empty() ? Driver::not_loaded : Driver::no_port_at_base;
+    for (const port_refusal::DriverPort& port : ports)
+        if (port.base == port_address)
+            return port.name;
     return "";
 }
 

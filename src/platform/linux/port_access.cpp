@@ -55,7 +55,7 @@ void open(std::uint16_t port_address)
         refusal_facts::observe(ioperm_error, dev_port_error, lockdown, driver);
     failure::fail("cannot read I/O port 0x%03x (%s): %s", port_address,
                   port_refusal::reasons(facts, port_address).c_str(),
-                  port_refusal::remedy(facts).c_str());
+                  port_refusal::remedy(facts, port_address).c_str());
 }
 
 }  // namespace port_access

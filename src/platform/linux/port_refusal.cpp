@@ -19,15 +19,33 @@ bool raw_routes_missing(const Facts& facts)
     return facts.ioperm_error == ENOSYS && facts.dev_port_error == ENOENT;
 }
 
-std::string driver_reason(const DriverAttempt& driver, std::uint16_t port_address)
+std::string hexadecimal(unsigned long address, const char* format)
 {
+    char text[32];
+    (void)std::snprintf(text, sizeof text, format, address);
+    return text;
+}
+
+// "parport0 at 0x278, parport1 at 0xD010"
+std::string listed(const std::vector<DriverPort>& ports)
+{
+    std::string list;
+    for (const DriverPort& port : ports)
+        list += (list.empty() ? "" : ", ") + port.name + " at " + hexadecimal(port.base, "0x%03lX");
+    return list;
+}
+
+std::string driver_reason(const Facts& facts, std::uint16_t port_address)
+{
+    const DriverAttempt& driver = facts.driver;
     switch (driver.outcome) {
     case Driver::not_loaded: return "parallel-port driver: not loaded";
     case Driver::no_port_at_base: {
-        char text[64];
-        (void)std::snprintf(text, sizeof text, "parallel-port driver: no port at 0x%03x",
-                            port_address);
-        return text;
+        std::string reason =
+            "parallel-port driver: no port at " + hexadecimal(port_address, "0x%03lx");
+        if (!facts.driver_ports.empty())
+            reason += ", only " + listed(facts.driver_ports);
+        return reason;
     }
     case Driver::no_device_node:
     case Driver::open_refused: return driver.device + ": " + std::strerror(driver.error);
@@ -35,6 +53,19 @@ std::string driver_reason(const DriverAttempt& driver, std::uint16_t port_addres
         return driver.device + ": claim refused: " + std::strerror(driver.error);
     }
     return "";
+}
+
+// Where the driver's ports are all at other addresses: the program reads its
+// one address and no other, so a port has to be moved there.
+std::string port_elsewhere_hint(const Facts& facts, std::uint16_t port_address)
+{
+    if (facts.driver.outcome != Driver::no_port_at_base || facts.driver_ports.empty())
+        return "";
+    const std::string address = hexadecimal(port_address, "0x%03lx");
+    return "; lptwatch reads " + address +
+           " alone, so a port must be set to that address: the main board's in the BIOS "
+           "setup, or a card's by its own setting where the card offers " +
+           address;
 }
 
 // Where the driver is not loaded, its route would still need no capability.
@@ -85,10 +116,13 @@ std::string reasons(const Facts& facts, std::uint16_t port_address)
     else
         raw = std::string("ioperm: ") + std::strerror(facts.ioperm_error) +
               "; /dev/port: " + std::strerror(facts.dev_port_error);
-    return raw + "; " + driver_reason(facts.driver, port_address);
+    return raw + "; " + driver_reason(facts, port_address);
 }
 
-std::string remedy(const Facts& facts)
+namespace {
+
+// The advice for the cause, the least privilege that helps first.
+std::string advice(const Facts& facts)
 {
     switch (cause_of(facts)) {
     case Cause::not_in_device_group:
@@ -140,6 +174,13 @@ std::string remedy(const Facts& facts)
         return raw_remedy;
     return std::string("load the kernel's parallel-port driver (as root: ") + load_driver +
            ") and join the group that owns /dev/parportN; or " + raw_remedy;
+}
+
+}  // namespace
+
+std::string remedy(const Facts& facts, std::uint16_t port_address)
+{
+    return advice(facts) + port_elsewhere_hint(facts, port_address);
 }
 
 }  // namespace port_refusal

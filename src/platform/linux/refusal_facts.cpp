@@ -9,8 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "parport_device.hpp"
+
 namespace refusal_facts {
 
+using port_refusal::Driver;
 using port_refusal::DriverAttempt;
 using port_refusal::Facts;
 
@@ -77,8 +80,18 @@ Facts observe(int ioperm_error, int dev_port_error, const std::string& lockdown,
               const DriverAttempt& driver)
 {
     const RawIo raw_io = raw_io_capability();
-    Facts facts = {ioperm_error,     dev_port_error, lockdown, geteuid() == 0, raw_io.effective,
-                   raw_io.permitted, driver,         "",       false};
+    Facts facts = {.ioperm_error = ioperm_error,
+                   .dev_port_error = dev_port_error,
+                   .lockdown = lockdown,
+                   .root = geteuid() == 0,
+                   .raw_io_capability = raw_io.effective,
+                   .raw_io_permitted = raw_io.permitted,
+                   .driver = driver,
+                   .driver_ports = {},
+                   .device_group = "",
+                   .in_device_group = false};
+    if (driver.outcome == Driver::no_port_at_base)
+        facts.driver_ports = parport_device::registered_ports();
     observe_device_group(facts);
     return facts;
 }

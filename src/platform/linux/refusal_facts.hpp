@@ -1,6 +1,6 @@
 // What this process and its kernel show about a refused port, beside what
 // the routes themselves found: the user identity, the capability, the
-// group that may open the driver's device.
+// group that may open the driver's device, the driver's ports elsewhere.
 #pragma once
 
 #include <string>
