@@ -58,10 +58,9 @@ std::string find_port(std::uint16_t port_address, DriverAttempt& attempt)
 {
     const std::vector<port_refusal::DriverPort> ports = registered_ports();
     attempt.outcome = ports.empty() ? Driver::not_loaded : Driver::no_port_at_base;
-    for (const port_refusal::DriverPort& port : ports)
-        if (port.base == port_address)
-            return port.name;
-    return "";
+    const auto found = std::ranges::find(ports, static_cast<unsigned long>(port_address),
+                                         &port_refusal::DriverPort::base);
+    return found == ports.end() ? "" : found->name;
 }
 
 // The name of the driver's device that holds the port now ("lp0" for the
