@@ -13,8 +13,10 @@ namespace console {
 void write_text(LineBuffer& line, const char* text);
 void write_integer(LineBuffer& line, std::int32_t value);
 
-// Ends the line; then the signals that came are acted on, and a break key
-// pressed since the last line end ends the program (console::close).
+// Ends the line and hands it over; then the signals that came meanwhile are
+// acted on (terminal::act_on_pending_signals), and a break key pressed since
+// the last line end ends the program: the keys waiting thrown away, "^C" on a
+// line of its own, status 255.
 void end_line(LineBuffer& line);
 
 // A pending break first, as at a line end: the keys waiting are thrown away
