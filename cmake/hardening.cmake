@@ -5,9 +5,9 @@
 # control-flow protection, a position-independent executable, and every symbol
 # bound at start-up so that the whole relocation table can be made read-only.
 # Every library of the program's own code links this target publicly, so
-# that each of its files, and every hosted target built of them, gets it.
-# LPTWATCH.COM does not: it is freestanding real-mode code, with no C library
-# and no loader.
+# that each of its files, and every executable built of them, gets it.
+# LPTWATCH.COM does not: it is real-mode assembly, with no C library and no
+# loader.
 add_library(lptwatch_hardening INTERFACE)
 target_compile_options(lptwatch_hardening INTERFACE
   -fstack-protector-strong -fcf-protection -fPIE)

@@ -1,11 +1,11 @@
-# AddressSanitizer and UndefinedBehaviorSanitizer for the hosted code: the
-# Linux program, its test build and the test harnesses. Every hosted target
-# gets them through the libraries it is made of (lptwatch_main,
-# lptwatch_console, and the test trees' lptwatch_behaviours and
-# lptwatch_pty link this target publicly). LPTWATCH.COM does not:
-# it is freestanding real-mode code with no runtime for a sanitizer to live
-# in, and its harness, which is hosted and is sanitized, runs it in an emulator.
-option(LPTWATCH_SANITIZE "Build the hosted code with AddressSanitizer and UBSan" OFF)
+# AddressSanitizer and UndefinedBehaviorSanitizer for the C++ code: the Linux
+# program, its test build and the test harnesses. Every such target gets them
+# through the libraries it is made of (lptwatch_linux_platform, and the test
+# trees' lptwatch_behaviours and lptwatch_pty link this target publicly).
+# LPTWATCH.COM does not: it is real-mode assembly with no runtime for a
+# sanitizer to live in, and its harness, which is C++ and is sanitized, runs
+# it in an emulator.
+option(LPTWATCH_SANITIZE "Build the C++ code with AddressSanitizer and UBSan" OFF)
 
 add_library(lptwatch_sanitizers INTERFACE)
 if(LPTWATCH_SANITIZE)

@@ -1,35 +1,47 @@
-// The console output that every target shares, on a device that records
-// each hand-over: digits, texts as they come, line ends, the break key.
+// The Linux console over a line buffer whose sink records each hand-over:
+// the digits of every length of number, texts as they come, and the break
+// key's answer at a line end and at the close, played in a child process
+// that has a pseudo-terminal of its own as its controlling terminal.
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "platform/platform.hpp"
-#include "recording_device.hpp"
+#include "console.hpp"
+#include "line_buffer.hpp"
+#include "pty/descriptor.hpp"
+#include "signals.hpp"
+#include "terminal.hpp"
 
 namespace {
 
-constexpr const char* line_end = "<line end>";
+std::vector<std::string> handed;
 
-// What the device was handed, a line end shown as `line_end`.
-std::vector<std::string> handed()
+void record(const char* text, std::size_t length)
 {
-    std::vector<std::string> log(recording_device::handed.size());
-    std::ranges::transform(recording_device::handed, log.begin(),
-                           [](const recording_device::Handed& h) {
-                               return h.line_end ? std::string(line_end) : h.text;
-                           });
-    return log;
+    handed.emplace_back(text, length);
 }
 
 class Console : public testing::Test {
 protected:
-    void SetUp() override { recording_device::reset(); }
+    void SetUp() override { handed.clear(); }
+
+    LineBuffer line{record};
 };
 
 struct Number {
@@ -52,11 +64,11 @@ std::string name_of(const testing::TestParamInfo<Number>& parameter)
 
 class Decimal : public Console, public testing::WithParamInterface<Number> {};
 
-TEST_P(Decimal, IsOneTextThenTheLineEnd)
+TEST_P(Decimal, IsItsDigitsThenTheLineEnd)
 {
-    platform::write_integer(GetParam().value);
-    platform::end_line();
-    EXPECT_EQ(handed(), (std::vector<std::string>{GetParam().decimal, line_end}));
+    console::write_integer(line, GetParam().value);
+    console::end_line(line);
+    EXPECT_EQ(handed, std::vector<std::string>{std::string(GetParam().decimal) + "\r\n"});
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLength, Decimal,
@@ -67,52 +79,122 @@ INSTANTIATE_TEST_SUITE_P(EveryLength, Decimal,
                                          Number{INT32_MIN, "-2147483648"}),
                          name_of);
 
-TEST_F(Console, TextsGoToTheDeviceAsTheyCome)
+TEST_F(Console, TextsGoIntoTheLineAsTheyCome)
 {
     const std::string long_text(200, 'L');
-    platform::write_text("PORT #378:");
-    platform::write_text("");
-    platform::write_text(long_text.c_str());
-    platform::write_integer(255);
-    platform::end_line();
-    EXPECT_EQ(handed(), (std::vector<std::string>{"PORT #378:", "", long_text, "255", line_end}));
+    console::write_text(line, "PORT #378:");
+    console::write_text(line, "");
+    console::write_text(line, long_text.c_str());
+    console::write_integer(line, 255);
+    console::end_line(line);
+    std::string joined;
+    for (const std::string& piece : handed)
+        joined += piece;
+    EXPECT_EQ(joined, "PORT #378:" + long_text + "255\r\n");
 }
 
-TEST_F(Console, BreakAfterALineThrowsTheKeysAwayEchoesAndEndsWith255)
+// A pseudo-terminal for a child process to take as its controlling terminal.
+struct PseudoTerminal {
+    pty::Descriptor master;
+    pty::Descriptor slave;
+};
+
+PseudoTerminal open_pseudo_terminal()
 {
-    recording_device::pending_breaks = 1;
-    platform::write_integer(3);
-    try {
-        platform::end_line();
-        FAIL() << "the break did not end the program";
-    } catch (const recording_device::Finished& finished) {
-        EXPECT_EQ(finished.exit_code, 255);
-    }
-    EXPECT_EQ(handed(), (std::vector<std::string>{"3", line_end, "^C", line_end}));
-    EXPECT_EQ(recording_device::input_discards, 1);
-    EXPECT_EQ(recording_device::handed_at_discard, 2U) << "the keys go before the echo";
+    PseudoTerminal terminal;
+    terminal.master.reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!terminal.master.is_open() || grantpt(terminal.master.get()) != 0 ||
+        unlockpt(terminal.master.get()) != 0)
+        return terminal;
+    char name[64];
+    if (ptsname_r(terminal.master.get(), name, sizeof name) == 0)
+        terminal.slave.reset(open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    return terminal;
 }
 
-TEST_F(Console, CloseAnswersTheBreakAfterAnUnendedText)
+int keys_waiting()
 {
-    for (const int breaks : {0, 1}) {
-        recording_device::reset();
-        recording_device::pending_breaks = breaks;
-        platform::write_text("tail");
-        try {
-            platform::terminate(0);
-            // cppcheck-suppress unreachableCode ; [[noreturn]] is a promise this checks
-            FAIL() << "terminate returned";
-        } catch (const recording_device::Finished& finished) {
-            EXPECT_EQ(finished.exit_code, breaks == 0 ? 0 : 255);
-        }
-        if (breaks == 0) {
-            EXPECT_EQ(handed(), std::vector<std::string>{"tail"});
-        } else {
-            EXPECT_EQ(handed(), (std::vector<std::string>{"tail", "^C", line_end}));
-        }
-        EXPECT_EQ(recording_device::input_discards, breaks);
+    int waiting = -1;
+    (void)ioctl(terminal::descriptor(), FIONREAD, &waiting);
+    return waiting;
+}
+
+// On standard error, where the death test reads it: each hand-over, its line
+// end spelt out, after how many keys were waiting when it came.
+void tell(const char* text, std::size_t length)
+{
+    std::string told(text, length);
+    if (told.ends_with("\r\n"))
+        told.replace(told.size() - 2, 2, "<line end>");
+    (void)std::fprintf(stderr, "[%d waiting] %s", keys_waiting(), told.c_str());
+}
+
+enum class BreakKey { pressed, not_pressed };
+
+// In the child: the pseudo-terminal as the controlling terminal, in monitor
+// mode, one key waiting in its input; the signals noted, and the break key
+// pressed or not.
+void start_with_a_key_waiting(const PseudoTerminal& pseudo, BreakKey break_key)
+{
+    if (setsid() < 0 || ioctl(pseudo.slave.get(), TIOCSCTTY, 0) != 0)
+        std::_Exit(90);
+    terminal::open_controlling();
+    terminal::enter_monitor_mode();
+    if (write(pseudo.master.get(), "k", 1) != 1)
+        std::_Exit(91);
+    for (int look = 0; keys_waiting() != 1; ++look) {
+        if (look == 1000)
+            std::_Exit(92);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    signals::install();
+    if (break_key == BreakKey::pressed)
+        (void)std::raise(SIGINT);
+}
+
+class Break : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pseudo.slave.is_open()) << "no pseudo-terminal: " << std::strerror(errno);
+    }
+
+    PseudoTerminal pseudo = open_pseudo_terminal();
+    LineBuffer line{tell};
+};
+
+TEST_F(Break, AfterALineThrowsTheKeysAwayEchoesAndEndsWith255)
+{
+    EXPECT_EXIT(
+        {
+            start_with_a_key_waiting(pseudo, BreakKey::pressed);
+            console::write_integer(line, 3);
+            console::end_line(line);
+        },
+        testing::ExitedWithCode(255),
+        "^\\[1 waiting\\] 3<line end>\\[0 waiting\\] \\^C<line end>$");
+}
+
+TEST_F(Break, AtTheCloseAfterAnUnendedTextEchoesAndEndsWith255)
+{
+    EXPECT_EXIT(
+        {
+            start_with_a_key_waiting(pseudo, BreakKey::pressed);
+            console::write_text(line, "tail");
+            console::close(line, 0);
+        },
+        testing::ExitedWithCode(255), "^\\[0 waiting\\] tail\\^C<line end>$");
+}
+
+TEST_F(Break, NonePendingTheCloseHandsOverTheUnendedTextAndEndsWithItsStatus)
+{
+    EXPECT_EXIT(
+        {
+            start_with_a_key_waiting(pseudo, BreakKey::not_pressed);
+            console::write_text(line, "tail");
+            console::close(line, 0);
+        },
+        testing::ExitedWithCode(0), "^\\[1 waiting\\] tail$");
 }
 
 }  // namespace

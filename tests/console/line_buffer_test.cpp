@@ -12,39 +12,33 @@ namespace {
 
 std::vector<std::string> delivered;
 
-}  // namespace
-
-void line_buffer::deliver(const char* text, std::size_t length)
+void deliver(const char* text, std::size_t length)
 {
     delivered.emplace_back(text, length);
 }
 
-namespace {
-
 class LineBuffer : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        line_buffer::hand_over();
-        delivered.clear();
-    }
+    void SetUp() override { delivered.clear(); }
+
+    ::LineBuffer line{deliver};
 };
 
 TEST_F(LineBuffer, ALineGoesOutWholeWithItsLineEnd)
 {
-    line_buffer::append("PORT #378:", 10);
-    line_buffer::append("255", 3);
+    line.append("PORT #378:", 10);
+    line.append("255", 3);
     EXPECT_EQ(delivered, std::vector<std::string>{}) << "nothing before the line end";
-    line_buffer::end_line();
-    line_buffer::end_line();
+    line.end_line();
+    line.end_line();
     EXPECT_EQ(delivered, (std::vector<std::string>{"PORT #378:255\r\n", "\r\n"}));
 }
 
 TEST_F(LineBuffer, HandOverGivesWhatIsHeldOnce)
 {
-    line_buffer::append("tail", 4);
-    line_buffer::hand_over();
-    line_buffer::hand_over();
+    line.append("tail", 4);
+    line.hand_over();
+    line.hand_over();
     EXPECT_EQ(delivered, std::vector<std::string>{"tail"});
 }
 
@@ -78,9 +72,9 @@ TEST_P(Long, GoesOutInFullBuffersBeforeTheLine)
     std::string text;
     for (std::size_t i = 0; i < GetParam().length; ++i)
         text += static_cast<char>('A' + i % 26);
-    line_buffer::append(text.c_str(), text.size());
-    line_buffer::append("-7", 2);
-    line_buffer::end_line();
+    line.append(text.c_str(), text.size());
+    line.append("-7", 2);
+    line.end_line();
 
     ASSERT_EQ(delivered.size(), GetParam().pieces.size() + 1);
     std::string joined;

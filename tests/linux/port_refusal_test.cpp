@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "behaviours/behaviours.hpp"
+#include "kernel_lockdown.hpp"
 #include "port_refusal.hpp"
 
 namespace {
@@ -16,6 +18,7 @@ namespace {
 using port_refusal::Cause;
 using port_refusal::Driver;
 using port_refusal::DriverAttempt;
+using port_refusal::DriverPort;
 using port_refusal::Facts;
 
 constexpr const char* no_lockdown = "[none] integrity confidentiality\n";
@@ -55,12 +58,21 @@ constexpr Group no_group = {"", false};
 constexpr Group outside_lp = {"lp", false};
 constexpr Group inside_lp = {"lp", true};
 
+// The driver's ports, where it has none at 0x378: the board's second address,
+// and a card's, as the driver lists them.
+const std::vector<DriverPort>& ports_elsewhere()
+{
+    static const std::vector<DriverPort> ports = {{"parport0", 0x278}, {"parport1", 0xD010}};
+    return ports;
+}
+
 Facts facts(int ioperm_error, int dev_port_error, const char* lockdown, Process process,
-            Attempt attempt, Group group = no_group)
+            Attempt attempt, Group group = no_group, std::vector<DriverPort> driver_ports = {})
 {
     const DriverAttempt driver = {attempt.outcome, attempt.error, attempt.device};
-    return {ioperm_error,      dev_port_error, lockdown,   process.root, process.effective,
-            process.permitted, driver,         group.name, group.member};
+    return {ioperm_error,      dev_port_error,    lockdown, process.root,
+            process.effective, process.permitted, driver,   std::move(driver_ports),
+            group.name,        group.member};
 }
 
 struct RefusalCase {
@@ -199,6 +211,16 @@ const std::vector<RefusalCase>& refusal_cases()
          Cause::unprivileged,
          {"run lptwatch as root", "'setcap cap_sys_rawio+ep'"},
          {"modprobe", "join"}},
+        {"a normal user, the driver's ports elsewhere",
+         facts(EPERM, EACCES, no_lockdown, user, elsewhere, no_group, ports_elsewhere()),
+         Cause::unprivileged,
+         {"run lptwatch as root", "lptwatch reads 0x378 alone", "BIOS setup", "a card's"},
+         {"modprobe", "join"}},
+        {"lockdown, the driver's ports elsewhere",
+         facts(0, 0, integrity, root, elsewhere, no_group, ports_elsewhere()),
+         Cause::locked_down,
+         {"locked down", "lptwatch reads 0x378 alone", "BIOS setup", "offers 0x378"},
+         {"as root,", "setcap", "modprobe"}},
         {"a normal user on a kernel without ioperm",
          facts(ENOSYS, EACCES, no_lockdown, user, elsewhere),
          Cause::unprivileged,
@@ -224,7 +246,7 @@ TEST_P(Refusal, PutsItDownToTheCauseThatHoldsAndAdvisesWhatHelps)
 {
     const RefusalCase& c = GetParam();
     EXPECT_EQ(port_refusal::cause_of(c.facts), c.cause);
-    const std::string remedy = port_refusal::remedy(c.facts);
+    const std::string remedy = port_refusal::remedy(c.facts, 0x378);
     for (const std::string& part : c.says)
         EXPECT_NE(remedy.find(part), std::string::npos) << part << " missing from: " << remedy;
     for (const std::string& part : c.never_says)
@@ -254,6 +276,9 @@ TEST(RefusalReasons, NameEachRouteAndWhyItFailed)
         {facts(EPERM, EACCES, "", user, elsewhere),
          "ioperm: Operation not permitted; /dev/port: Permission denied; parallel-port "
          "driver: no port at 0x378"},
+        {facts(EPERM, EACCES, "", user, elsewhere, no_group, ports_elsewhere()),
+         "ioperm: Operation not permitted; /dev/port: Permission denied; parallel-port "
+         "driver: no port at 0x378, only parport0 at 0x278, parport1 at 0xD010"},
         {facts(ENOSYS, ENOENT, "", root, no_node),
          "ioperm: Function not implemented; /dev/port: No such file or directory; "
          "/dev/parport0: No such file or directory"},
@@ -267,10 +292,10 @@ TEST(RefusalReasons, NameEachRouteAndWhyItFailed)
 
 TEST(KernelLockdown, IsInForceWhereTheFileMarksAModeOtherThanNone)
 {
-    EXPECT_TRUE(port_refusal::lockdown_in_force(integrity));
-    EXPECT_TRUE(port_refusal::lockdown_in_force(confidentiality));
-    EXPECT_FALSE(port_refusal::lockdown_in_force(no_lockdown));
-    EXPECT_FALSE(port_refusal::lockdown_in_force(""));
+    EXPECT_TRUE(kernel_lockdown::in_force(integrity));
+    EXPECT_TRUE(kernel_lockdown::in_force(confidentiality));
+    EXPECT_FALSE(kernel_lockdown::in_force(no_lockdown));
+    EXPECT_FALSE(kernel_lockdown::in_force(""));
 }
 
 }  // namespace

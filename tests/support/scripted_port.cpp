@@ -35,12 +35,12 @@ void parse_values(const char* text)
         char* end = nullptr;
         const unsigned long value = std::strtoul(text, &end, 0);
         if (end == text || value > 255)
-            fail("LPTWATCH_TEST_PORT_VALUES: not a list of bytes: %s", text);
+            failure::fail("LPTWATCH_TEST_PORT_VALUES: not a list of bytes: %s", text);
         values[value_count++] = static_cast<std::uint8_t>(value);
         text = *end == ',' ? end + 1 : end;
     }
     if (value_count == 0)
-        fail("LPTWATCH_TEST_PORT_VALUES is empty");
+        failure::fail("LPTWATCH_TEST_PORT_VALUES is empty");
 }
 
 void wait_at_gate()
@@ -60,13 +60,13 @@ void wait_at_gate()
             return;
         }
         if (errno != EINTR)
-            fail("LPTWATCH_TEST_PORT_GATE: %s", std::strerror(errno));
+            failure::fail("LPTWATCH_TEST_PORT_GATE: %s", std::strerror(errno));
     }
 }
 
 }  // namespace
 
-void open_port_access(std::uint16_t /*port_address*/)
+void port_access::open(std::uint16_t /*port_address*/)
 {
     if (const char* text = std::getenv("LPTWATCH_TEST_PORT_VALUES"))
         parse_values(text);
@@ -74,7 +74,7 @@ void open_port_access(std::uint16_t /*port_address*/)
         char* end = nullptr;
         const long descriptor = std::strtol(text, &end, 10);
         if (end == text || *end != '\0' || descriptor < 0 || descriptor > INT_MAX)
-            fail("LPTWATCH_TEST_PORT_GATE: not a descriptor: %s", text);
+            failure::fail("LPTWATCH_TEST_PORT_GATE: not a descriptor: %s", text);
         gate = static_cast<int>(descriptor);
     }
 }

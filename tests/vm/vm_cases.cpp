@@ -374,8 +374,11 @@ const std::vector<VmCase>& port_elsewhere_cases()
          1,
          Route::in_instruction,
          "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
-         "Permission denied; parallel-port driver: no port at 0x378): run lptwatch as root, or "
-         "grant the binary the capability with 'setcap cap_sys_rawio+ep'",
+         "Permission denied; parallel-port driver: no port at 0x378, only parport0 at 0x278): "
+         "run lptwatch as root, or grant the binary the capability with 'setcap "
+         "cap_sys_rawio+ep'; lptwatch reads 0x378 alone, so a port must be set to that "
+         "address: the main board's in the BIOS setup, or a card's by its own setting where "
+         "the card offers 0x378",
          Driver::loaded},
     };
     return all;

@@ -1,11 +1,17 @@
-// Console text output: texts and decimal numbers go to the device as they
-// come, and the break key is answered at each line end and at the close.
+// Console text output: the terminal keeps its own cursor, scrolls by itself
+// and answers the line end, so a line is simply written to it, whole.
+#include "console.hpp"
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
-#include "console_device.hpp"
 #include "platform/platform.hpp"
+#include "signals.hpp"
+#include "terminal.hpp"
+
+namespace console {
 
 namespace {
 
@@ -19,35 +25,30 @@ char* write_two_digits(char* end, std::uint32_t pair)
 }
 
 // Kept out of the line end, which the hot path inlines whole: it runs once.
-[[noreturn, gnu::noinline, gnu::cold]] void echo_break()
+[[noreturn, gnu::noinline, gnu::cold]] void echo_break(LineBuffer& line)
 {
-    console_device::discard_input();
+    terminal::discard_input();
     static constexpr char echo[] = "^C";
-    console_device::put(echo, sizeof echo - 1);
-    console_device::end_line();
-    console_device::finish(255);
+    line.append(echo, sizeof echo - 1);
+    line.end_line();
+    std::exit(255);
 }
 
-void answer_break()
+void answer_break(LineBuffer& line)
 {
-    if (console_device::take_break())
-        echo_break();
+    terminal::act_on_pending_signals();
+    if (signals::take_break())
+        echo_break(line);
 }
 
 }  // namespace
 
-namespace platform {
-
-// The three steps of every line are flattened, the device's steps inlined
-// into them (and they, called once, into the loop), so that a line makes
-// no call beyond the device's own.
-
-[[gnu::flatten]] void write_text(const char* text)
+void write_text(LineBuffer& line, const char* text)
 {
-    console_device::put(text, std::strlen(text));
+    line.append(text, std::strlen(text));
 }
 
-[[gnu::flatten]] void write_integer(std::int32_t value)
+void write_integer(LineBuffer& line, std::int32_t value)
 {
     // The magnitude as unsigned, so that the most negative value is exact.
     auto magnitude = static_cast<std::uint32_t>(value);
@@ -69,13 +70,49 @@ namespace platform {
         *--first = static_cast<char>('0' + magnitude);
     if (value < 0)
         *--first = '-';
-    console_device::put(first, static_cast<std::size_t>(end - first));
+    line.append(first, static_cast<std::size_t>(end - first));
+}
+
+void end_line(LineBuffer& line)
+{
+    line.end_line();
+    answer_break(line);
+}
+
+void close(LineBuffer& line, int exit_code)
+{
+    answer_break(line);
+    line.hand_over();
+    std::exit(exit_code);
+}
+
+}  // namespace console
+
+namespace {
+
+constinit LineBuffer terminal_line(terminal::write_all);
+
+}  // namespace
+
+namespace platform {
+
+// The three steps of every line are flattened, the console's steps inlined
+// into them (and they, called once, into the loop), so that a line makes no
+// call but to the line buffer and to the look at the signals.
+
+[[gnu::flatten]] void write_text(const char* text)
+{
+    console::write_text(terminal_line, text);
+}
+
+[[gnu::flatten]] void write_integer(std::int32_t value)
+{
+    console::write_integer(terminal_line, value);
 }
 
 [[gnu::flatten]] void end_line()
 {
-    console_device::end_line();
-    answer_break();
+    console::end_line(terminal_line);
 }
 
 int output_status()
@@ -85,8 +122,7 @@ int output_status()
 
 void terminate(int exit_code)
 {
-    answer_break();
-    console_device::finish(exit_code);
+    console::close(terminal_line, exit_code);
 }
 
 }  // namespace platform

@@ -4,12 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "terminal.hpp"
+namespace failure {
 
 // NOLINTNEXTLINE(cert-dcl50-cpp): printf-like, the compiler checks every call against its format
 void fail(const char* format, ...)
 {
-    terminal::restore();
     // The exit status tells of the failure even where standard error takes nothing.
     (void)std::fputs("lptwatch: ", stderr);
     va_list arguments;
@@ -19,3 +18,5 @@ void fail(const char* format, ...)
     (void)std::fputc('\n', stderr);
     std::exit(1);
 }
+
+}  // namespace failure

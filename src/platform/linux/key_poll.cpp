@@ -12,6 +12,6 @@ bool platform::key_waiting()
 {
     int waiting = 0;
     if (ioctl(terminal::descriptor(), FIONREAD, &waiting) != 0)
-        fail("cannot ask the terminal for waiting keys: %s", std::strerror(errno));
+        failure::fail("cannot ask the terminal for waiting keys: %s", std::strerror(errno));
     return waiting > 0;
 }

@@ -1,13 +1,14 @@
 #include "parport_device.hpp"
 
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/ppdev.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "failure.hpp"
+#include "signals.hpp"
 
 namespace parport_device {
 
@@ -27,30 +29,38 @@ using port_refusal::DriverAttempt;
 // "default", which holds the driver's defaults and exists as soon as it is loaded.
 constexpr const char* ports_folder = "/proc/sys/dev/parport";
 
-// "888\t0": the base address in decimal, then the ECP registers' (0 for none).
-bool has_base(const std::string& port, std::uint16_t port_address)
-{
-    std::ifstream file(std::string(ports_folder) + "/" + port + "/base-addr");
-    unsigned long base = 0;
-    return file >> base && base == port_address;
-}
+}  // namespace
 
-// The port's name ("parport0") where the driver has one at the address;
-// empty otherwise, with `attempt` saying whether it has any port at all.
-std::string find_port(std::uint16_t port_address, DriverAttempt& attempt)
+std::vector<port_refusal::DriverPort> registered_ports()
 {
-    attempt.outcome = Driver::not_loaded;
+    std::vector<port_refusal::DriverPort> ports;
     std::error_code error;
     for (std::filesystem::directory_iterator entry(ports_folder, error), end;
          !error && entry != end; entry.increment(error)) {
         std::string name = entry->path().filename().string();
         if (!name.starts_with("parport"))
             continue;
-        attempt.outcome = Driver::no_port_at_base;
-        if (has_base(name, port_address))
-            return name;
+        // "888\t0": the base address in decimal, then the ECP registers' (0 for none).
+        std::ifstream file(entry->path() / "base-addr");
+        unsigned long base = 0;
+        if (file >> base)
+            ports.push_back({std::move(name), base});
     }
-    return "";
+    std::ranges::sort(ports, {}, &port_refusal::DriverPort::name);
+    return ports;
+}
+
+namespace {
+
+// The port's name ("parport0") where the driver has one at the address;
+// empty otherwise, with `attempt` saying whether it has any port at all.
+std::string find_port(std::uint16_t port_address, DriverAttempt& attempt)
+{
+    const std::vector<port_refusal::DriverPort> ports = registered_ports();
+    attempt.outcome = ports.empty() ? Driver::not_loaded : Driver::no_port_at_base;
+    const auto found = std::ranges::find(ports, static_cast<unsigned long>(port_address),
+                                         &port_refusal::DriverPort::base);
+    return found == ports.end() ? "" : found->name;
 }
 
 // The name of the driver's device that holds the port now ("lp0" for the
@@ -80,10 +90,8 @@ int claim(std::uint16_t port_address, DriverAttempt& attempt)
         return -1;
     }
     // The terminal is not yet the program's while it waits, so the default
-    // action of these signals ends it with nothing to put back, even where
-    // they came in ignored.
-    (void)std::signal(SIGINT, SIG_DFL);
-    (void)std::signal(SIGTERM, SIG_DFL);
+    // action of these signals ends it with nothing to put back.
+    signals::end_on_break_or_termination();
     // Not in the claim itself: ppdev serves every descriptor's ioctl under
     // one lock, so a claim asleep there would hold up the holder's own
     // release. The port is looked at ten times a second instead.
@@ -111,13 +119,13 @@ int claim(std::uint16_t port_address, DriverAttempt& attempt)
     return device;
 }
 
-std::uint8_t read_data(int device, std::uint16_t port_address)
+std::uint8_t read_port(int device, std::uint16_t port_address)
 {
     unsigned char value = 0;
     while (ioctl(device, PPRDATA, &value) != 0)
         if (errno != EINTR)
-            fail("reading I/O port 0x%03x through the parallel-port driver failed: %s",
-                 port_address, std::strerror(errno));
+            failure::fail("reading I/O port 0x%03x through the parallel-port driver failed: %s",
+                          port_address, std::strerror(errno));
     return value;
 }
 

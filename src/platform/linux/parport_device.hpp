@@ -4,10 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "port_refusal.hpp"
 
 namespace parport_device {
+
+// Every port the driver has registered, with its base address, by name;
+// none where the driver is not loaded.
+std::vector<port_refusal::DriverPort> registered_ports();
 
 // The claimed node's descriptor, or -1 with `attempt` telling how far it got.
 // Where another program holds the port, says so on standard error once and
@@ -16,6 +21,6 @@ int claim(std::uint16_t port_address, port_refusal::DriverAttempt& attempt);
 
 // The data register, through the driver. Ends the program with a message
 // when the driver fails.
-std::uint8_t read_data(int device, std::uint16_t port_address);
+std::uint8_t read_port(int device, std::uint16_t port_address);
 
 }  // namespace parport_device

@@ -4,6 +4,7 @@
 #include "port_access.hpp"
 
 #include <cerrno>
+#include <string>
 
 #include <sys/io.h>
 
@@ -24,18 +25,20 @@ int port_descriptor = -1;
 
 }  // namespace
 
-void open_port_access(std::uint16_t port_address)
+namespace port_access {
+
+void open(std::uint16_t port_address)
 {
     int ioperm_error = 0;
     int dev_port_error = 0;
     // Under lockdown both raw routes are refused to everyone, and each
     // refusal would leave a line in the kernel's log.
-    const std::string lockdown = kernel_lockdown_modes();
-    if (!port_refusal::lockdown_in_force(lockdown)) {
+    const std::string lockdown = kernel_lockdown::read_modes();
+    if (!kernel_lockdown::in_force(lockdown)) {
         if (ioperm(port_address, 1, 1) == 0)
             return;
         ioperm_error = errno;
-        port_descriptor = open_dev_port();
+        port_descriptor = dev_port::open();
         if (port_descriptor >= 0) {
             route = Route::dev_port;
             return;
@@ -49,17 +52,20 @@ void open_port_access(std::uint16_t port_address)
         return;
     }
     const port_refusal::Facts facts =
-        port_refusal::observe(ioperm_error, dev_port_error, lockdown, driver);
-    fail("cannot read I/O port 0x%03x (%s): %s", port_address,
-         port_refusal::reasons(facts, port_address).c_str(), port_refusal::remedy(facts).c_str());
+        refusal_facts::observe(ioperm_error, dev_port_error, lockdown, driver);
+    failure::fail("cannot read I/O port 0x%03x (%s): %s", port_address,
+                  port_refusal::reasons(facts, port_address).c_str(),
+                  port_refusal::remedy(facts, port_address).c_str());
 }
+
+}  // namespace port_access
 
 std::uint8_t platform::read_port(std::uint16_t port_address)
 {
     switch (route) {
     case Route::in_instruction: break;
-    case Route::dev_port: return read_dev_port(port_descriptor, port_address);
-    case Route::parport_device: return parport_device::read_data(port_descriptor, port_address);
+    case Route::dev_port: return dev_port::read_port(port_descriptor, port_address);
+    case Route::parport_device: return parport_device::read_port(port_descriptor, port_address);
     }
     return inb(port_address);
 }

@@ -4,5 +4,9 @@
 
 #include <cstdint>
 
+namespace port_access {
+
 // Ends the program with a message when every route to the port is refused.
-void open_port_access(std::uint16_t port_address);
+void open(std::uint16_t port_address);
+
+}  // namespace port_access

@@ -4,26 +4,48 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kernel_lockdown.hpp"
+
 namespace port_refusal {
 
 namespace {
 
 constexpr const char* load_driver = "modprobe -a parport_pc ppdev";
+constexpr const char* locked_down_sentence =
+    "the kernel is locked down, which refuses ioperm and /dev/port to every user, root included";
 
 bool raw_routes_missing(const Facts& facts)
 {
     return facts.ioperm_error == ENOSYS && facts.dev_port_error == ENOENT;
 }
 
-std::string driver_reason(const DriverAttempt& driver, std::uint16_t port_address)
+std::string hexadecimal(unsigned long address, const char* format)
 {
+    char text[32];
+    (void)std::snprintf(text, sizeof text, format, address);
+    return text;
+}
+
+// "parport0 at 0x278, parport1 at 0xD010"
+std::string listed(const std::vector<DriverPort>& ports)
+{
+    std::string list;
+    for (const DriverPort& port : ports)
+        list += (list.empty() ? "" : ", ") + port.name + " at " + hexadecimal(port.base, "0x%03lX");
+    return list;
+}
+
+std::string driver_reason(const Facts& facts, std::uint16_t port_address)
+{
+    const DriverAttempt& driver = facts.driver;
     switch (driver.outcome) {
     case Driver::not_loaded: return "parallel-port driver: not loaded";
     case Driver::no_port_at_base: {
-        char text[64];
-        (void)std::snprintf(text, sizeof text, "parallel-port driver: no port at 0x%03x",
-                            port_address);
-        return text;
+        std::string reason =
+            "parallel-port driver: no port at " + hexadecimal(port_address, "0x%03lx");
+        if (!facts.driver_ports.empty())
+            reason += ", only " + listed(facts.driver_ports);
+        return reason;
     }
     case Driver::no_device_node:
     case Driver::open_refused: return driver.device + ": " + std::strerror(driver.error);
@@ -31,6 +53,19 @@ std::string driver_reason(const DriverAttempt& driver, std::uint16_t port_addres
         return driver.device + ": claim refused: " + std::strerror(driver.error);
     }
     return "";
+}
+
+// Where the driver's ports are all at other addresses: the program reads its
+// one address and no other, so a port has to be moved there.
+std::string port_elsewhere_hint(const Facts& facts, std::uint16_t port_address)
+{
+    if (facts.driver.outcome != Driver::no_port_at_base || facts.driver_ports.empty())
+        return "";
+    const std::string address = hexadecimal(port_address, "0x%03lx");
+    return "; lptwatch reads " + address +
+           " alone, so a port must be set to that address: the main board's in the BIOS "
+           "setup, or a card's by its own setting where the card offers " +
+           address;
 }
 
 // Where the driver is not loaded, its route would still need no capability.
@@ -44,13 +79,6 @@ std::string driver_hint(const Facts& facts)
 
 }  // namespace
 
-// The file marks the mode in force with brackets: "none [integrity] confidentiality".
-bool lockdown_in_force(const std::string& lockdown)
-{
-    return lockdown.find("[integrity]") != std::string::npos ||
-           lockdown.find("[confidentiality]") != std::string::npos;
-}
-
 Cause cause_of(const Facts& facts)
 {
     // The driver's route first: where it would help, it asks the least.
@@ -59,7 +87,7 @@ Cause cause_of(const Facts& facts)
         return Cause::not_in_device_group;
     if (facts.driver.outcome == Driver::no_device_node)
         return Cause::no_device_node;
-    const bool locked_down = lockdown_in_force(facts.lockdown);
+    const bool locked_down = kernel_lockdown::in_force(facts.lockdown);
     if ((locked_down || raw_routes_missing(facts)) && facts.driver.outcome == Driver::not_loaded)
         return Cause::driver_not_loaded;
     // The driver's route is the one lockdown leaves, and the device itself refused.
@@ -83,15 +111,18 @@ Cause cause_of(const Facts& facts)
 std::string reasons(const Facts& facts, std::uint16_t port_address)
 {
     std::string raw;
-    if (lockdown_in_force(facts.lockdown))
+    if (kernel_lockdown::in_force(facts.lockdown))
         raw = "ioperm and /dev/port: not tried, the kernel is locked down";
     else
         raw = std::string("ioperm: ") + std::strerror(facts.ioperm_error) +
               "; /dev/port: " + std::strerror(facts.dev_port_error);
-    return raw + "; " + driver_reason(facts.driver, port_address);
+    return raw + "; " + driver_reason(facts, port_address);
 }
 
-std::string remedy(const Facts& facts)
+namespace {
+
+// The advice for the cause, the least privilege that helps first.
+std::string advice(const Facts& facts)
 {
     switch (cause_of(facts)) {
     case Cause::not_in_device_group:
@@ -103,24 +134,21 @@ std::string remedy(const Facts& facts)
         return "the kernel's parallel-port driver has the port, but " + facts.driver.device +
                " is missing: load ppdev, as root: modprobe ppdev";
     case Cause::driver_not_loaded:
-        return std::string(lockdown_in_force(facts.lockdown)
-                               ? "the kernel is locked down, which refuses ioperm and /dev/port "
-                                 "to every user, root included, but not its parallel-port "
-                                 "driver"
-                               : "this kernel has neither the ioperm call nor /dev/port, but "
-                                 "its parallel-port driver may reach the port") +
+        return (kernel_lockdown::in_force(facts.lockdown)
+                    ? std::string(locked_down_sentence) + ", but not its parallel-port driver"
+                    : std::string("this kernel has neither the ioperm call nor /dev/port, but "
+                                  "its parallel-port driver may reach the port")) +
                ": load the driver, as root: " + load_driver +
                ", and join the group that owns /dev/parportN";
     case Cause::device_refused_locked_down:
-        return "the kernel is locked down, which refuses ioperm and /dev/port to every user, "
-               "root included, but not its parallel-port driver, and " +
+        return std::string(locked_down_sentence) + ", but not its parallel-port driver, and " +
                facts.driver.device + " refuses this user: run lptwatch as root, or give " +
                facts.driver.device +
                " a group that may read and write it (Debian's udev rules give it group lp, "
                "mode 0660) and join that group";
     case Cause::locked_down:
-        return "the kernel is locked down, which refuses ioperm and /dev/port to every user, "
-               "root included; lockdown follows Secure Boot (or lockdown= on the kernel "
+        return std::string(locked_down_sentence) +
+               "; lockdown follows Secure Boot (or lockdown= on the kernel "
                "command line) and only a boot without it lifts it (see kernel_lockdown(7))";
     case Cause::no_port_access:
         return "this kernel offers no raw port access at all, to root or anyone: it has "
@@ -146,6 +174,13 @@ std::string remedy(const Facts& facts)
         return raw_remedy;
     return std::string("load the kernel's parallel-port driver (as root: ") + load_driver +
            ") and join the group that owns /dev/parportN; or " + raw_remedy;
+}
+
+}  // namespace
+
+std::string remedy(const Facts& facts, std::uint16_t port_address)
+{
+    return advice(facts) + port_elsewhere_hint(facts, port_address);
 }
 
 }  // namespace port_refusal

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace port_refusal {
 
@@ -15,6 +16,12 @@ enum class Driver {
     no_device_node,   // the port is there, its /dev/parportN is not (ppdev not loaded)
     open_refused,     // opening /dev/parportN failed
     claim_refused,    // claiming the port through it failed
+};
+
+// A port the driver has registered.
+struct DriverPort {
+    std::string name;  // parportN
+    unsigned long base;
 };
 
 struct DriverAttempt {
@@ -32,6 +39,7 @@ struct Facts {
     bool raw_io_capability;  // CAP_SYS_RAWIO in the effective set
     bool raw_io_permitted;   // CAP_SYS_RAWIO in the permitted set
     DriverAttempt driver;
+    std::vector<DriverPort> driver_ports;  // where the driver has none at the address
     std::string device_group;  // the group that may read and write the device; empty if none
     bool in_device_group;      // that group among the process's own
 };
@@ -49,16 +57,12 @@ enum class Cause {
     unprivileged,                // neither root nor the capability
 };
 
-// True where the lockdown file marks a mode other than "none" as in force;
-// the raw routes are refused there to everyone and are not tried.
-bool lockdown_in_force(const std::string& lockdown);
-
 Cause cause_of(const Facts& facts);
 
 // Why each route was refused, in the order they were tried.
 std::string reasons(const Facts& facts, std::uint16_t port_address);
 
 // The advice that ends the refusal's line, after its reasons.
-std::string remedy(const Facts& facts);
+std::string remedy(const Facts& facts, std::uint16_t port_address);
 
 }  // namespace port_refusal

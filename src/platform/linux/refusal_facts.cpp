@@ -1,6 +1,7 @@
 #include "refusal_facts.hpp"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <grp.h>
@@ -8,7 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace port_refusal {
+#include "parport_device.hpp"
+
+namespace refusal_facts {
+
+using port_refusal::Driver;
+using port_refusal::DriverAttempt;
+using port_refusal::Facts;
 
 namespace {
 
@@ -43,7 +50,11 @@ bool in_group(gid_t group)
         return false;
     std::vector<gid_t> groups(static_cast<std::size_t>(count));
     const int got = getgroups(count, groups.data());
-    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.end();
+    if (got <= 0)
+        return false;
+    // The list may have shrunk between the two calls.
+    groups.resize(static_cast<std::size_t>(got));
+    return std::ranges::find(groups, group) != groups.end();
 }
 
 // The group that may read and write the device node, by name.
@@ -69,10 +80,20 @@ Facts observe(int ioperm_error, int dev_port_error, const std::string& lockdown,
               const DriverAttempt& driver)
 {
     const RawIo raw_io = raw_io_capability();
-    Facts facts = {ioperm_error,     dev_port_error, lockdown, geteuid() == 0, raw_io.effective,
-                   raw_io.permitted, driver,         "",       false};
+    Facts facts = {.ioperm_error = ioperm_error,
+                   .dev_port_error = dev_port_error,
+                   .lockdown = lockdown,
+                   .root = geteuid() == 0,
+                   .raw_io_capability = raw_io.effective,
+                   .raw_io_permitted = raw_io.permitted,
+                   .driver = driver,
+                   .driver_ports = {},
+                   .device_group = "",
+                   .in_device_group = false};
+    if (driver.outcome == Driver::no_port_at_base)
+        facts.driver_ports = parport_device::registered_ports();
     observe_device_group(facts);
     return facts;
 }
 
-}  // namespace port_refusal
+}  // namespace refusal_facts

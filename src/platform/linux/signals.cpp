@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "failure.hpp"
-#include "terminal.hpp"
 
 namespace {
 
@@ -17,7 +16,7 @@ constexpr int caught_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIG
 volatile std::sig_atomic_t break_pending;
 volatile std::sig_atomic_t stop_pending;
 volatile std::sig_atomic_t continue_pending;
-volatile std::sig_atomic_t termination_pending;
+volatile std::sig_atomic_t termination_number;
 
 extern "C" void note_signal(int number)
 {
@@ -28,7 +27,7 @@ extern "C" void note_signal(int number)
     else if (number == SIGCONT)
         continue_pending = 1;
     else
-        termination_pending = number;
+        termination_number = number;
 }
 
 void catch_signal(int number)
@@ -42,26 +41,12 @@ void catch_signal(int number)
     sigaction(number, &action, nullptr);
 }
 
-[[noreturn]] void end_by_signal(int number)
+bool take(volatile std::sig_atomic_t& pending)
 {
-    terminal::restore();
-    // If either call fails, the signal is caught once more and the exit
-    // below still gives the conventional status.
-    (void)std::signal(number, SIG_DFL);
-    (void)std::raise(number);
-    // cppcheck-suppress unreachableCode ; raise() returns when the signal does not end the process
-    _exit(128 + number);
-}
-
-void stop_until_continued()
-{
-    terminal::restore();
-    // If either call fails, the program goes on in monitor mode, unstopped.
-    (void)std::signal(SIGTSTP, SIG_DFL);
-    (void)std::raise(SIGTSTP);
-    // cppcheck-suppress unreachableCode ; raise(SIGTSTP) returns once the process is continued
-    catch_signal(SIGTSTP);
-    continue_pending = 1;
+    if (pending == 0)
+        return false;
+    pending = 0;
+    return true;
 }
 
 }  // namespace
@@ -74,21 +59,52 @@ void install()
         catch_signal(number);
 }
 
-void act_on_pending()
+void end_on_break_or_termination()
 {
-    if (termination_pending != 0)
-        end_by_signal(termination_pending);
-    if (stop_pending != 0) {
-        stop_pending = 0;
-        stop_until_continued();
-    }
-    if (continue_pending != 0) {
-        continue_pending = 0;
-        terminal::enter_monitor_mode();
-    }
+    (void)std::signal(SIGINT, SIG_DFL);
+    (void)std::signal(SIGTERM, SIG_DFL);
 }
 
-void wait_for_output_room(int terminal)
+int termination_pending()
+{
+    return termination_number;
+}
+
+bool take_stop()
+{
+    return take(stop_pending);
+}
+
+bool take_continue()
+{
+    return take(continue_pending);
+}
+
+bool take_break()
+{
+    return take(break_pending);
+}
+
+void end_by(int number)
+{
+    // If either call fails, the signal is caught once more and the exit
+    // below still gives the conventional status.
+    (void)std::signal(number, SIG_DFL);
+    (void)std::raise(number);
+    // cppcheck-suppress unreachableCode ; raise() returns when the signal does not end the process
+    _exit(128 + number);
+}
+
+void stop_until_continued()
+{
+    // If either call fails, the program goes on unstopped.
+    (void)std::signal(SIGTSTP, SIG_DFL);
+    (void)std::raise(SIGTSTP);
+    // cppcheck-suppress unreachableCode ; raise(SIGTSTP) returns once the process is continued
+    catch_signal(SIGTSTP);
+}
+
+void wait_for_output_room(int descriptor)
 {
     // With the signals blocked, none can slip in between the look at the
     // flags and the wait: ppoll lets them in only while it waits.
@@ -99,24 +115,16 @@ void wait_for_output_room(int terminal)
         sigaddset(&caught, number);
     sigprocmask(SIG_BLOCK, &caught, &previous);
     int waited = 0;
-    if (termination_pending == 0 && stop_pending == 0 && continue_pending == 0) {
-        pollfd room{terminal, POLLOUT, 0};
+    if (termination_number == 0 && stop_pending == 0 && continue_pending == 0) {
+        pollfd room{descriptor, POLLOUT, 0};
         waited = ppoll(&room, 1, nullptr, &previous);
     }
     const int wait_error = errno;
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     // Anything but a signal would fail the same way again: give up, not spin.
     if (waited < 0 && wait_error != EINTR)
-        fail("waiting for the terminal to take output failed: %s", std::strerror(wait_error));
-    act_on_pending();
-}
-
-bool take_break()
-{
-    if (break_pending == 0)
-        return false;
-    break_pending = 0;
-    return true;
+        failure::fail("waiting for the terminal to take output failed: %s",
+                      std::strerror(wait_error));
 }
 
 }  // namespace signals

@@ -8,8 +8,8 @@ void platform::start_up(std::uint16_t port_address)
 {
     // The port while the privileges last, and the terminal only afterwards,
     // so that a refusal leaves it untouched.
-    open_port_access(port_address);
-    drop_privileges();
+    port_access::open(port_address);
+    privileges::drop_all();
     terminal::open_controlling();
     signals::install();
     terminal::enter_monitor_mode();

@@ -1,6 +1,7 @@
 #include "terminal.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "failure.hpp"
+#include "signals.hpp"
 
 namespace {
 
@@ -24,9 +26,15 @@ void open_controlling()
     // Non-blocking, so that a write never waits where a signal could go unseen.
     tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (tty < 0)
-        fail("no controlling terminal to show the port on (/dev/tty: %s)", std::strerror(errno));
+        failure::fail("no controlling terminal to show the port on (/dev/tty: %s)",
+                      std::strerror(errno));
     if (tcgetattr(tty, &found_modes) != 0)
-        fail("cannot read the terminal's modes: %s", std::strerror(errno));
+        failure::fail("cannot read the terminal's modes: %s", std::strerror(errno));
+    // Once, before the modes change: a way out through the C library's exit
+    // then never leaves them changed. The ways out by a signal's own action
+    // put them back themselves.
+    if (std::atexit(restore) != 0)
+        failure::fail("cannot arrange for the terminal's modes to be put back at the end");
 }
 
 void enter_monitor_mode()
@@ -41,7 +49,7 @@ void enter_monitor_mode()
     modes.c_lflag |= NOFLSH;
     modes_changed = true;
     if (tcsetattr(tty, TCSANOW, &modes) != 0)
-        fail("cannot set the terminal's modes: %s", std::strerror(errno));
+        failure::fail("cannot set the terminal's modes: %s", std::strerror(errno));
 }
 
 void restore()
@@ -51,6 +59,47 @@ void restore()
     modes_changed = false;
     // TCSANOW: the keystroke that ended the program stays for the shell.
     tcsetattr(tty, TCSANOW, &found_modes);
+}
+
+void act_on_pending_signals()
+{
+    if (const int number = signals::termination_pending(); number != 0) {
+        restore();
+        signals::end_by(number);
+    }
+    bool continued = false;
+    if (signals::take_stop()) {
+        restore();
+        signals::stop_until_continued();
+        continued = true;
+    }
+    if (signals::take_continue() || continued)
+        enter_monitor_mode();
+}
+
+void write_all(const char* text, std::size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = write(tty, text, length);
+        if (written > 0) {
+            text += written;
+            length -= static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EAGAIN) {
+            signals::wait_for_output_room(tty);
+            act_on_pending_signals();
+        } else if (written < 0 && errno == EINTR) {
+            act_on_pending_signals();
+        } else {
+            // A hung-up terminal takes nothing any more: end rather than spin.
+            failure::fail("writing to the terminal failed: %s",
+                          written < 0 ? std::strerror(errno) : "it took nothing");
+        }
+    }
+}
+
+void discard_input()
+{
+    tcflush(tty, TCIFLUSH);
 }
 
 int descriptor()

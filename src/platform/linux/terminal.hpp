@@ -2,17 +2,34 @@
 // input or output, so that redirecting them changes nothing.
 #pragma once
 
+#include <cstddef>
+
 namespace terminal {
 
-// Opens /dev/tty and keeps its modes; ends the program when there is none.
+// Opens /dev/tty and keeps its modes, which the C library's exit then puts
+// back on every way out that goes through it; ends the program when there is
+// no terminal.
 void open_controlling();
 
 // Every key an ordinary keystroke, nothing echoed, a break condition raising
 // SIGINT without flushing; waiting input stays where it is.
 void enter_monitor_mode();
 
-// Puts back the modes that open_controlling() found. Safe to call at any time.
+// Puts back the modes that open_controlling() found. Safe to call at any
+// time, and again.
 void restore();
+
+// Ends the program for SIGTERM, SIGHUP and SIGQUIT and stops it for SIGTSTP,
+// the modes put back first, and re-enters monitor mode once it is continued.
+void act_on_pending_signals();
+
+// Writes all of `text`. While the terminal takes no output it waits, acting
+// on the signals that come meanwhile; ends the program when the terminal
+// takes nothing any more.
+void write_all(const char* text, std::size_t length);
+
+// Throws away every keystroke waiting in the terminal's input queue.
+void discard_input();
 
 int descriptor();
 
