@@ -100,7 +100,8 @@ struct VmCase {
     Route route;
     const char* refusal = nullptr;  // the line on standard error, when refused or waiting
     Driver driver = Driver::none;
-    bool ignores_breaks = false;  // the terminal starts with IGNBRK set
+    bool ignores_breaks = false;           // the terminal starts with IGNBRK set
+    const char* device = "/dev/parport0";  // the driver's device for the port at 0x378
 };
 
 // Built at its first use, inside main, rather than before main, where an
@@ -434,6 +435,25 @@ const std::vector<VmCase>& port_elsewhere_cases()
     return all;
 }
 
+// Two ports, the driver's first at 0x278 and its second, parport1, at 0x378.
+const std::vector<VmCase>& two_ports_cases()
+{
+    static const std::vector<VmCase> all = {
+        {"a member of group lp reads the port at 0x378 through /dev/parport1",
+         Runner::user_in_group_lp,
+         {1, 100, 254},
+         Ending::key,
+         'l',
+         0,
+         Route::parport_device,
+         nullptr,
+         Driver::loaded,
+         false,
+         "/dev/parport1"},
+    };
+    return all;
+}
+
 // gtest names a failing case by this instead of its bytes.
 void PrintTo(const VmCase& c, std::ostream* out)
 {
@@ -502,16 +522,17 @@ void expect_monitor_mode(const termios& modes)
 
 // Its terminal (the inherited standard input and output, and /dev/tty), its
 // standard error, the port's device where it claims one, and nothing else.
-void expect_only_its_own_descriptors(const std::vector<std::string>& descriptors, Route route)
+void expect_only_its_own_descriptors(const std::vector<std::string>& descriptors, Route route,
+                                     const std::string& device)
 {
     std::string all;
     for (const std::string& path : descriptors)
         all += path + " ";
     for (const std::string& path : descriptors)
         EXPECT_TRUE(path == "/dev/ttyS1" || path == "/dev/tty" || path == "/tmp/stderr" ||
-                    path == "/dev/port" || path == "/dev/parport0")
+                    path == "/dev/port" || path == device)
             << "a descriptor of " << path << " among: " << all;
-    EXPECT_EQ(std::count(descriptors.begin(), descriptors.end(), "/dev/parport0"),
+    EXPECT_EQ(std::count(descriptors.begin(), descriptors.end(), device),
               route == Route::parport_device ? 1 : 0)
         << all;
 }
@@ -532,7 +553,7 @@ void VmCases::expect_running_as_started(const VmCase& c)
     for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"})
         EXPECT_EQ(running.status.at(set), "0000000000000000") << set << " still holds a capability";
     EXPECT_EQ(running.holds_dev_port, c.route == Route::dev_port) << "holds /dev/port open";
-    expect_only_its_own_descriptors(running.descriptors, c.route);
+    expect_only_its_own_descriptors(running.descriptors, c.route, c.device);
     EXPECT_EQ(running.port_close_on_exec, c.route == Route::in_instruction ? "none" : "yes")
         << "the port's descriptor, closed on exec";
     EXPECT_EQ(running.take.find("taken"), std::string::npos)
@@ -610,7 +631,8 @@ void VmCases::play_on_machine(const VmCase& c)
 {
     machine->ask(driver_command(c.driver));
     const std::string driver = machine->report("driver", 30s);
-    ASSERT_EQ(driver.find("parport0") != std::string::npos, c.driver != Driver::none)
+    const std::string port_name = std::string(c.device).substr(std::string("/dev/").size());
+    ASSERT_EQ(driver.find(port_name) != std::string::npos, c.driver != Driver::none)
         << "the driver's ports: " << driver;
     // After the driver, whose probe writes the latch.
     machine->set_port(c.values.front());
@@ -805,5 +827,31 @@ TEST_P(PortElsewhereVmCases, Plays)
 
 INSTANTIATE_TEST_SUITE_P(OnAMachineWithThePortElsewhere, PortElsewhereVmCases,
                          testing::ValuesIn(port_elsewhere_cases()), CaseName());
+
+// And one with two ports: the driver makes the one at 0x278 parport0, since
+// the firmware's table lists it first, and the one lptwatch reads parport1.
+// The two share interrupt 7, there being no other free on this PC, and the
+// driver polls the second.
+class TwoPortsVmCases : public VmCases {
+public:
+    static void SetUpTestSuite()
+    {
+        boot_with([] {
+            return boot("",
+                        MachineHardware{
+                            .qemu_arguments = {
+                                "-chardev", "null,id=second-printer", "-device",
+                                "isa-parallel,chardev=second-printer,iobase=0x278,irq=7,index=1"}});
+        });
+    }
+};
+
+TEST_P(TwoPortsVmCases, Plays)
+{
+    play(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(OnAMachineWithTwoPorts, TwoPortsVmCases,
+                         testing::ValuesIn(two_ports_cases()), CaseName());
 
 }  // namespace
