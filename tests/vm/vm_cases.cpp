@@ -74,8 +74,9 @@ enum class Ending {
     // SIGTERM once the host has stopped reading the terminal and the line's
     // output has backed up into the guest's output queue.
     terminated_while_stalled,
-    // The key, once the host has stopped reading the terminal until the
-    // line's output backed up, changed the latch, and read again.
+    // The key, after a stall: the host stops reading the terminal until the
+    // line's output backs up, changes the latch and reads again; the new
+    // value's line comes before the key.
     key_after_stall,
     // The driver fails the claimed port's reads.
     port_read_fails,
