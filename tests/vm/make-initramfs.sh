@@ -3,15 +3,15 @@
 # shared libraries they load, the setcap, setpriv and inb tools, the
 # console's keymap tools with the keymap line shipped with lptwatch and a
 # keymap as Debian's console-setup makes it, the kernel's parallel-port
-# modules, the helpers that hold the port and try to take a descriptor, and
-# strace to count the system calls of lptwatch's loop, and the guest scripts.
-#   make-initramfs.sh OUT LPTWATCH DENY_IOPERM GUEST_DIR KEYMAP MODULES HOLD_PORT TAKE_DESCRIPTOR [DEMO_DIR]
-# DENY_IOPERM, MODULES, HOLD_PORT and TAKE_DESCRIPTOR may be empty, to leave
-# them out. DEMO_DIR's files go to /demo, with outb, for the demo's boot
-# (rdinit=/demo/init).
+# modules, the helpers that hold the port, try to take a descriptor and fail
+# the driver's reads, and strace to count the system calls of lptwatch's loop, and the guest scripts.
+#   make-initramfs.sh OUT LPTWATCH DENY_IOPERM GUEST_DIR KEYMAP MODULES HOLD_PORT TAKE_DESCRIPTOR [DEMO_DIR [FAIL_PORT_READS]]
+# DENY_IOPERM, MODULES, HOLD_PORT, TAKE_DESCRIPTOR, DEMO_DIR and
+# FAIL_PORT_READS may be empty, to leave them out. DEMO_DIR's files go to
+# /demo, with outb, for the demo's boot (rdinit=/demo/init).
 set -euo pipefail
 out=$1 lptwatch=$2 deny_ioperm=$3 guest=$4 keymap=$5
-modules=$6 hold_port=$7 take_descriptor=$8 demo=${9-}
+modules=$6 hold_port=$7 take_descriptor=$8 demo=${9-} fail_port_reads=${10-}
 
 # setcap and setpriv live in the system folders, off a normal user's PATH.
 PATH=$PATH:/usr/sbin:/sbin
@@ -54,6 +54,7 @@ chmod 2755 "$root/bin/lptwatch-sgid"
 [ -z "$deny_ioperm" ] || install_program "$deny_ioperm" deny-ioperm
 [ -z "$hold_port" ] || install_program "$hold_port" hold-port
 [ -z "$take_descriptor" ] || install_program "$take_descriptor" take-descriptor
+[ -z "$fail_port_reads" ] || install_program "$fail_port_reads" fail-port-reads
 # A copy whose file capability is permitted but not made effective.
 cp "$root/bin/lptwatch" "$root/bin/lptwatch-permitted"
 # Loaded by the agent with insmod, in this order.

@@ -40,6 +40,7 @@ enum class Runner {
     user_in_group_lp,
     user_with_capability_permitted_only,
     user_set_user_id_without_raw_io,
+    user_in_group_lp_with_failing_reads,
 };
 
 const char* run_word(Runner runner)
@@ -56,6 +57,7 @@ const char* run_word(Runner runner)
     case Runner::user_in_group_lp: return "lp-user";
     case Runner::user_with_capability_permitted_only: return "permitted";
     case Runner::user_set_user_id_without_raw_io: return "suid-no-rawio";
+    case Runner::user_in_group_lp_with_failing_reads: return "lp-user-failing-reads";
     }
     return "";
 }
@@ -72,6 +74,12 @@ enum class Ending {
     // SIGTERM once the host has stopped reading the terminal and the line's
     // output has backed up into the guest's output queue.
     terminated_while_stalled,
+    // The key, after a stall: the host stops reading the terminal until the
+    // line's output backs up, changes the latch and reads again; the new
+    // value's line comes before the key.
+    key_after_stall,
+    // The driver fails the claimed port's reads.
+    port_read_fails,
 };
 
 // The route lptwatch reads the port by.
@@ -80,7 +88,8 @@ enum class Route { in_instruction, dev_port, parport_device };
 // The kernel's parallel-port driver, as the case wants it: its device as
 // Debian's udev rules make it (group lp, mode 0660), or as devtmpfs leaves it
 // without them (root's alone, 0600).
-enum class Driver { none, loaded, loaded_for_root_alone };
+// Or with parport_pc alone, without ppdev and so without /dev/parportN.
+enum class Driver { none, loaded, loaded_for_root_alone, loaded_without_ppdev };
 
 struct VmCase {
     const char* name;
@@ -92,7 +101,8 @@ struct VmCase {
     Route route;
     const char* refusal = nullptr;  // the line on standard error, when refused or waiting
     Driver driver = Driver::none;
-    bool ignores_breaks = false;  // the terminal starts with IGNBRK set
+    bool ignores_breaks = false;           // the terminal starts with IGNBRK set
+    const char* device = "/dev/parport0";  // the driver's device for the port at 0x378
 };
 
 // Built at its first use, inside main, rather than before main, where an
@@ -150,6 +160,15 @@ const std::vector<VmCase>& cases()
          Ending::terminated_while_stalled,
          0,
          128 + SIGTERM,
+         Route::in_instruction},
+        // Lines before any key: a wait for room to write that watched for
+        // input instead would sleep until the key.
+        {"a stalled terminal that takes output again gets the new value's line",
+         Runner::root,
+         {36, 37},
+         Ending::key_after_stall,
+         'v',
+         0,
          Route::in_instruction},
         {"the break key throws away a key behind it",
          Runner::root,
@@ -293,6 +312,29 @@ const std::vector<VmCase>& cases()
          Route::parport_device,
          waiting,
          Driver::loaded},
+        // Not retried as an interrupted call would be, which would spin silently for ever.
+        {"a member of group lp whose port's reads fail ends with a line and status 1",
+         Runner::user_in_group_lp_with_failing_reads,
+         {0x45},
+         Ending::port_read_fails,
+         0,
+         1,
+         Route::parport_device,
+         "lptwatch: reading I/O port 0x378 through the parallel-port driver failed: "
+         "Input/output error",
+         Driver::loaded},
+        {"a member of group lp, the port driver loaded without ppdev, is told to load ppdev",
+         Runner::user_in_group_lp,
+         {0x46},
+         Ending::refused,
+         0,
+         1,
+         Route::in_instruction,
+         "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
+         "Permission denied; /dev/parport0: No such file or directory): the kernel's "
+         "parallel-port driver has the port, but /dev/parport0 is missing: load ppdev, as "
+         "root: modprobe ppdev",
+         Driver::loaded_without_ppdev},
     };
     return all;
 }
@@ -357,6 +399,19 @@ const std::vector<VmCase>& locked_down_cases()
          "/dev/parport0 a group that may read and write it (Debian's udev rules give it group "
          "lp, mode 0660) and join that group",
          Driver::loaded_for_root_alone},
+        // The driver's route is root's only one here.
+        {"root, the port driver loaded without ppdev, is told to load ppdev",
+         Runner::root,
+         {8},
+         Ending::refused,
+         0,
+         1,
+         Route::in_instruction,
+         "lptwatch: cannot read I/O port 0x378 (ioperm and /dev/port: not tried, the kernel is "
+         "locked down; /dev/parport0: No such file or directory): the kernel's parallel-port "
+         "driver has the port, but /dev/parport0 is missing: load ppdev, as root: modprobe "
+         "ppdev",
+         Driver::loaded_without_ppdev},
     };
     return all;
 }
@@ -380,6 +435,25 @@ const std::vector<VmCase>& port_elsewhere_cases()
          "address: the main board's in the BIOS setup, or a card's by its own setting where "
          "the card offers 0x378",
          Driver::loaded},
+    };
+    return all;
+}
+
+// Two ports, the driver's first at 0x278 and its second, parport1, at 0x378.
+const std::vector<VmCase>& two_ports_cases()
+{
+    static const std::vector<VmCase> all = {
+        {"a member of group lp reads the port at 0x378 through /dev/parport1",
+         Runner::user_in_group_lp,
+         {1, 100, 254},
+         Ending::key,
+         'l',
+         0,
+         Route::parport_device,
+         nullptr,
+         Driver::loaded,
+         false,
+         "/dev/parport1"},
     };
     return all;
 }
@@ -419,6 +493,7 @@ public:
                                              const MachineHardware& hardware = {})
     {
         screen = std::make_unique<TerminalScreen>(25, 80);
+        kernel_locked_down = kernel_options.find("lockdown=") != std::string::npos;
         return start([](std::string_view bytes) { screen->feed(bytes); }, kernel_options, hardware);
     }
 
@@ -434,8 +509,11 @@ protected:
 
     static void play_on_machine(const VmCase& c);
     static void expect_running_as_started(const VmCase& c);
+    static void show_values(const VmCase& c);
 
     static inline std::unique_ptr<TerminalScreen> screen;
+    // Where the refusals' lines in the kernel log are to be watched.
+    static inline bool kernel_locked_down = false;
 };
 
 void expect_monitor_mode(const termios& modes)
@@ -448,16 +526,17 @@ void expect_monitor_mode(const termios& modes)
 
 // Its terminal (the inherited standard input and output, and /dev/tty), its
 // standard error, the port's device where it claims one, and nothing else.
-void expect_only_its_own_descriptors(const std::vector<std::string>& descriptors, Route route)
+void expect_only_its_own_descriptors(const std::vector<std::string>& descriptors, Route route,
+                                     const std::string& device)
 {
     std::string all;
     for (const std::string& path : descriptors)
         all += path + " ";
     for (const std::string& path : descriptors)
         EXPECT_TRUE(path == "/dev/ttyS1" || path == "/dev/tty" || path == "/tmp/stderr" ||
-                    path == "/dev/port" || path == "/dev/parport0")
+                    path == "/dev/port" || path == device)
             << "a descriptor of " << path << " among: " << all;
-    EXPECT_EQ(std::count(descriptors.begin(), descriptors.end(), "/dev/parport0"),
+    EXPECT_EQ(std::count(descriptors.begin(), descriptors.end(), device),
               route == Route::parport_device ? 1 : 0)
         << all;
 }
@@ -478,7 +557,7 @@ void VmCases::expect_running_as_started(const VmCase& c)
     for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"})
         EXPECT_EQ(running.status.at(set), "0000000000000000") << set << " still holds a capability";
     EXPECT_EQ(running.holds_dev_port, c.route == Route::dev_port) << "holds /dev/port open";
-    expect_only_its_own_descriptors(running.descriptors, c.route);
+    expect_only_its_own_descriptors(running.descriptors, c.route, c.device);
     EXPECT_EQ(running.port_close_on_exec, c.route == Route::in_instruction ? "none" : "yes")
         << "the port's descriptor, closed on exec";
     EXPECT_EQ(running.take.find("taken"), std::string::npos)
@@ -510,6 +589,7 @@ const char* driver_command(Driver driver)
     switch (driver) {
     case Driver::loaded: return "driver load";
     case Driver::loaded_for_root_alone: return "driver load-for-root";
+    case Driver::loaded_without_ppdev: return "driver load-without-ppdev";
     case Driver::none: break;
     }
     return "driver unload";
@@ -526,14 +606,37 @@ const char* signal_while_waiting(Ending ending)
     return nullptr;
 }
 
+// The kernel log's lines of lockdown refusals so far: their count and the last.
+std::string lockdown_log(TestMachine& on)
+{
+    on.ask("lockdown-log");
+    return on.report("lockdown-log", 10s);
+}
+
+// Each value on the latch in turn, until its line is the newest. Where the
+// case stalls, the terminal's line backs up before each value after the
+// first, and the value's line must come once the line is read again.
+void VmCases::show_values(const VmCase& c)
+{
+    for (std::size_t index = 0; index < c.values.size(); ++index) {
+        const std::uint8_t value = c.values[index];
+        if (c.ending == Ending::key_after_stall && index > 0) {
+            machine->hold_terminal(true);
+            await_stalled_line(*machine);
+        }
+        machine->set_port(value);
+        machine->hold_terminal(false);
+        machine->wait_until([&] { return screen->last_complete_line() == line_for(value); }, 30s,
+                            "the line of " + line_for(value));
+    }
+}
+
 void VmCases::play_on_machine(const VmCase& c)
 {
-    const auto newest_line_is = [](std::uint8_t value) {
-        return [value] { return screen->last_complete_line() == line_for(value); };
-    };
     machine->ask(driver_command(c.driver));
     const std::string driver = machine->report("driver", 30s);
-    ASSERT_EQ(driver.find("parport0") != std::string::npos, c.driver != Driver::none)
+    const std::string port_name = std::string(c.device).substr(std::string("/dev/").size());
+    ASSERT_EQ(driver.find(port_name) != std::string::npos, c.driver != Driver::none)
         << "the driver's ports: " << driver;
     // After the driver, whose probe writes the latch.
     machine->set_port(c.values.front());
@@ -559,6 +662,8 @@ void VmCases::play_on_machine(const VmCase& c)
         machine->ask(waiting_signal != nullptr ? "hold 30" : "hold 4");
         ASSERT_EQ(machine->report("held", 10s), "held") << "another program claims the port";
     }
+    // The refusals' lines, were any left, would be lptwatch's tries.
+    const std::string log_before = kernel_locked_down ? lockdown_log(*machine) : "";
     machine->ask(std::string("run ") + run_word(c.runner) + (c.ignores_breaks ? " ignbrk" : ""));
     if (held) {
         machine->ask("waiting");
@@ -574,13 +679,10 @@ void VmCases::play_on_machine(const VmCase& c)
         }
     }
 
-    const bool runs = c.ending != Ending::refused && c.ending != Ending::key_at_start &&
-                      waiting_signal == nullptr;
+    const bool runs = c.ending != Ending::refused && c.ending != Ending::port_read_fails &&
+                      c.ending != Ending::key_at_start && waiting_signal == nullptr;
     if (runs) {
-        for (const std::uint8_t value : c.values) {
-            machine->set_port(value);
-            machine->wait_until(newest_line_is(value), 30s, "the line of " + line_for(value));
-        }
+        show_values(c);
         expect_running_as_started(c);
         if (claims) {
             const int control = machine->port(0x37a);
@@ -594,7 +696,8 @@ void VmCases::play_on_machine(const VmCase& c)
     case Ending::key: machine->type(std::string(1, c.key)); break;
     case Ending::break_key: machine->send_break(); break;
     case Ending::break_with_key_behind: machine->type(std::string(1, c.key), true); break;
-    case Ending::key_after_holder: machine->type(std::string(1, c.key)); break;
+    case Ending::key_after_holder:
+    case Ending::key_after_stall: machine->type(std::string(1, c.key)); break;
     case Ending::terminated_while_stalled:
         machine->hold_terminal(true);
         await_stalled_line(*machine);
@@ -603,6 +706,7 @@ void VmCases::play_on_machine(const VmCase& c)
         break;
     case Ending::key_at_start:
     case Ending::refused:
+    case Ending::port_read_fails:
     case Ending::term_while_waiting:
     case Ending::interrupt_while_waiting: break;
     }
@@ -610,13 +714,18 @@ void VmCases::play_on_machine(const VmCase& c)
     const RunOutcome outcome = parse_outcome(machine->report("done", 30s));
     machine->hold_terminal(false);
     machine->wait_for_quiet_terminal(300ms, 30s);
+    if (kernel_locked_down) {
+        EXPECT_EQ(lockdown_log(*machine), log_before)
+            << "the kernel logged a lockdown refusal during the run";
+    }
 
     EXPECT_EQ(outcome.exit_status, c.exit_status);
     EXPECT_TRUE(outcome.modes_unchanged) << "the terminal's modes differ after the run";
     EXPECT_EQ((outcome.modes_after.c_iflag & IGNBRK) != 0, c.ignores_breaks)
         << "IGNBRK after the run";
     const bool key_stays = c.ending == Ending::key || c.ending == Ending::key_at_start ||
-                           c.ending == Ending::key_after_holder;
+                           c.ending == Ending::key_after_holder ||
+                           c.ending == Ending::key_after_stall;
     EXPECT_EQ(outcome.left_waiting, key_stays ? hex(c.key) : "") << "what the next reader got";
     EXPECT_EQ(machine->port(), c.values.back())
         << "the latch after the run: lptwatch never writes it";
@@ -639,6 +748,7 @@ void VmCases::play_on_machine(const VmCase& c)
             << "only the waiting line from lptwatch: " << outcome.error_output;
         return;
     case Ending::refused:
+    case Ending::port_read_fails:
         EXPECT_TRUE(rows.empty()) << "the terminal was written on: " << rows.front();
         EXPECT_EQ(screen->cursor_row() + screen->cursor_column(), 0);
         EXPECT_EQ(outcome.error_output, c.refusal);
@@ -664,7 +774,8 @@ void VmCases::play_on_machine(const VmCase& c)
         break;
     }
     case Ending::key:
-    case Ending::key_after_holder: {
+    case Ending::key_after_holder:
+    case Ending::key_after_stall: {
         const auto positions = value_positions(rows, c.values);
         ASSERT_FALSE(positions.empty());
         EXPECT_EQ(std::count(positions.begin(), positions.end(), std::nullopt), 0)
@@ -720,5 +831,31 @@ TEST_P(PortElsewhereVmCases, Plays)
 
 INSTANTIATE_TEST_SUITE_P(OnAMachineWithThePortElsewhere, PortElsewhereVmCases,
                          testing::ValuesIn(port_elsewhere_cases()), CaseName());
+
+// And one with two ports: the driver makes the one at 0x278 parport0, since
+// the firmware's table lists it first, and the one lptwatch reads parport1.
+// The two share interrupt 7, there being no other free on this PC, and the
+// driver polls the second.
+class TwoPortsVmCases : public VmCases {
+public:
+    static void SetUpTestSuite()
+    {
+        boot_with([] {
+            return boot("",
+                        MachineHardware{
+                            .qemu_arguments = {
+                                "-chardev", "null,id=second-printer", "-device",
+                                "isa-parallel,chardev=second-printer,iobase=0x278,irq=7,index=1"}});
+        });
+    }
+};
+
+TEST_P(TwoPortsVmCases, Plays)
+{
+    play(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(OnAMachineWithTwoPorts, TwoPortsVmCases,
+                         testing::ValuesIn(two_ports_cases()), CaseName());
 
 }  // namespace
