@@ -3,7 +3,8 @@
 # boots a small emulated PC (the tests' QEMU machine and Debian kernel) with
 # its serial line on this terminal, and runs the binary just built there as
 # a login would, while the port's data register counts up. Ends with
-# lptwatch's exit status.
+# lptwatch's exit status, or 3 when the PC is switched off before lptwatch
+# ends, a status lptwatch itself never gives.
 #   scripts/demo.sh [--built DIR]
 # --built DIR runs the lptwatch already built in DIR instead of building one;
 # either way the kernel is kept in the build folder's vm-cache.
@@ -47,9 +48,9 @@ tests/vm/make-initramfs.sh "$work/initramfs.gz" "$build/lptwatch" "" tests/vm/gu
   keymap/ctrl-break.map "" "" "" demo
 
 echo "lptwatch on an emulated PC whose parallel port counts up once a second, on this terminal."
-echo "Any key ends it (status 0); Ctrl-A then B sends the serial line's break, the break key (^C, 255)."
-echo "Ctrl-A then X switches the PC off."
-# ttyS0 is this terminal, shared with QEMU's monitor (Ctrl-A C), with
+echo "Any key ends it (status 0); Ctrl-A then b sends the serial line's break, the break key (^C, 255)."
+echo "Ctrl-A then x switches the PC off (status 3)."
+# ttyS0 is this terminal, shared with QEMU's monitor (Ctrl-A then c), with
 # Ctrl-C a key for the guest; ttyS1 the kernel's console, kept in a log;
 # ttyS2 the line the guest reports lptwatch's status on.
 qemu-system-x86_64 -accel tcg -machine pc -m 256 -smp 1 -nodefaults -display none \
@@ -67,7 +68,7 @@ if [ -z "$status" ] && [ -z "${qemu_status-}" ]; then
   # On a line of its own: the PC may have been switched off in the middle of one.
   echo >&2
   echo "demo: the PC was switched off before lptwatch ended" >&2
-  exit 1
+  exit 3
 elif [ -z "$status" ]; then
   echo "demo: QEMU ended with status $qemu_status before lptwatch did" >&2
   exit 1
