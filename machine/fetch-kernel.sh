@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Puts a Debian kernel for the test machine at CACHE/vmlinuz, and its
+# Puts a Debian kernel for the emulated PC at CACHE/vmlinuz, and its
 # parallel-port modules beside it in CACHE/modules (uncompressed, since
 # busybox's insmod reads no compressed module), downloading and unpacking the
 # package only when they are not there yet.

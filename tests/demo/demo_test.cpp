@@ -150,7 +150,8 @@ TEST_P(Demo, ShowsTheCountAndEndsWithItsStatus)
     Transcript transcript;
     session.on_output([&](std::string_view bytes) { transcript.add(bytes); });
     const termios before = session.modes();
-    session.start({.arguments = {LPTWATCH_DEMO, "--built", LPTWATCH_BUILT}});
+    session.start({.arguments = {LPTWATCH_DEMO, "--built", LPTWATCH_BUILT},
+                   .added_environment = {"LPTWATCH_VM_CACHE=" LPTWATCH_VM_CACHE}});
 
     // Three values: the count is seen to go on, not only to start.
     ASSERT_TRUE(session.pump_until([&] { return transcript.values() >= 3; }, patience))

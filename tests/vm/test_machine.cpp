@@ -122,10 +122,6 @@ void TestMachine::start_qemu(const std::filesystem::path& kernel,
                              const std::string& kernel_options, const MachineHardware& hardware)
 {
     const std::string sockets = folder_.string();
-    // A VGA card gives the guest a text console, tty1, on the PC's keyboard.
-    // The serial lines are given with their addresses, so that each has an
-    // interrupt of its own: ttyS0 the kernel's console (a log), ttyS1 the
-    // terminal, ttyS2 the agent's control line.
     char parallel_base[8];
     (void)std::snprintf(parallel_base, sizeof parallel_base, "0x%x", hardware.parallel_base);
     // A process group of its own, so that QEMU can be killed with `timeout`
@@ -142,20 +138,18 @@ void TestMachine::start_qemu(const std::filesystem::path& kernel,
         "--kill-after=5",
         std::to_string(lifetime.count()),
         "qemu-system-x86_64",
-        "-accel",
-        "tcg",
-        "-machine",
-        "pc",
-        "-m",
-        "256",
-        "-smp",
-        "1",
         "-nodefaults",
         "-display",
         "none",
+        "-no-reboot",
+        // The PC the demo boots too, its serial lines and its parallel port.
+        "-readconfig",
+        LPTWATCH_PC_DESCRIPTION,
+        "-set",
+        std::string("device.parallel.iobase=") + parallel_base,
+        // A VGA card gives the guest a text console, tty1, on the PC's keyboard.
         "-vga",
         "std",
-        "-no-reboot",
         "-kernel",
         kernel.string(),
         "-initrd",
@@ -164,20 +158,11 @@ void TestMachine::start_qemu(const std::filesystem::path& kernel,
         "console=ttyS0 quiet panic=-1 " + kernel_options,
         "-chardev",
         "file,id=console,path=" + sockets + "/console.log",
-        "-device",
-        "isa-serial,chardev=console,iobase=0x3f8,irq=4",
+        // Telnet framed, so that the host can send a break.
         "-chardev",
         "socket,id=terminal,path=" + sockets + "/terminal,server=on,wait=on,telnet=on",
-        "-device",
-        "isa-serial,chardev=terminal,iobase=0x2f8,irq=3",
         "-chardev",
         "socket,id=control,path=" + sockets + "/control,server=on,wait=on",
-        "-device",
-        "isa-serial,chardev=control,iobase=0x3e8,irq=5",
-        "-chardev",
-        "null,id=printer",
-        "-device",
-        std::string("isa-parallel,chardev=printer,iobase=") + parallel_base + ",irq=7",
         "-qmp",
         "unix:" + sockets + "/monitor,server=on,wait=off",
     };

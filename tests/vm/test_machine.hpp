@@ -1,7 +1,8 @@
-// A PC emulated by QEMU with its parallel port at 0x378, running a Debian
-// kernel and the test initramfs. The host sets the port's latch through the
-// monitor, types on the guest terminal (ttyS1, telnet framed so that it can
-// send a break) and talks to the guest's agent on a control line (ttyS2).
+// The emulated PC that machine/pc.cfg describes, with its parallel port at
+// 0x378 unless moved, running a Debian kernel and the test initramfs. The
+// host sets the port's latch through the monitor, types on the terminal line
+// (ttyS1, telnet framed so that it can send a break) and talks to the
+// guest's agent on the control line (ttyS2).
 #pragma once
 
 #include <sys/types.h>
