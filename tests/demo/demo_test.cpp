@@ -182,7 +182,9 @@ TEST_P(Demo, ShowsTheCountAndEndsWithItsStatus)
             return line.ends_with(switched_off);
         });
         ASSERT_NE(qemu_line, last_lines) << "no line ends with '" << switched_off << "'";
-        const std::string cut = qemu_line->substr(0, qemu_line->size() - switched_off.size());
+        std::string cut = qemu_line->substr(0, qemu_line->size() - switched_off.size());
+        // Cut before its line feed, it may keep the carriage returns before.
+        cut.erase(cut.find_last_not_of('\r') + 1);
         EXPECT_TRUE(begins_a_port_line(cut)) << "before QEMU's last line: '" << cut << "'";
         for (auto piece = qemu_line + 1; piece != last_lines; ++piece)
             EXPECT_TRUE(piece_of_a_port_line(*piece))
