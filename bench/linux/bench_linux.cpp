@@ -17,6 +17,7 @@
 
 #include "heap_count.hpp"
 #include "pass_rate.hpp"
+#include "statistics.hpp"
 #include "syscall_count.hpp"
 
 namespace {
@@ -92,11 +93,12 @@ void report_pass_rates(const pty::Command& floor, const pty::Command& monitor,
     }
     // The median of the rounds' own ratios: each pair ran back to back, so
     // a change of the machine's load between rounds cancels out.
-    std::printf("  %-7s %14.0f %14.0f %8.3f\n\n", "median", median(floor_rates),
-                median(monitor_rates), median(ratios));
+    std::printf("  %-7s %14.0f %14.0f %8.3f\n\n", "median", statistics::median(floor_rates),
+                statistics::median(monitor_rates), statistics::median(ratios));
     std::printf("  lptwatch / floor: %.3f   goal: at least %.2f\n"
                 "  (median of the rounds' ratios; the middle half of them from %.3f to %.3f)\n\n",
-                median(ratios), goal_ratio, quantile(ratios, 0.25), quantile(ratios, 0.75));
+                statistics::median(ratios), goal_ratio, statistics::quantile(ratios, 0.25),
+                statistics::quantile(ratios, 0.75));
 }
 
 std::uint64_t calls_of(const SyscallRun& run, const std::string& name)

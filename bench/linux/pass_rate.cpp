@@ -1,8 +1,6 @@
 #include "pass_rate.hpp"
 
-#include <algorithm>
 #include <stdexcept>
-#include <utility>
 
 namespace {
 
@@ -35,21 +33,4 @@ std::vector<RoundRates> measure_pass_rates(const pty::Command& floor, const pty:
                                     : RoundRates{second.rate, first.rate});
     }
     return rates;
-}
-
-double quantile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        throw std::invalid_argument("quantile of nothing");
-    std::sort(values.begin(), values.end());
-    const double position = fraction * static_cast<double>(values.size() - 1);
-    const auto below = static_cast<std::size_t>(position);
-    const std::size_t above = std::min(below + 1, values.size() - 1);
-    const double weight = position - static_cast<double>(below);
-    return values[below] * (1 - weight) + values[above] * weight;
-}
-
-double median(std::vector<double> values)
-{
-    return quantile(std::move(values), 0.5);
 }

@@ -16,7 +16,3 @@ struct RoundRates {
 // machine's load falls on both alike. Throws unless both print the same bytes per line.
 std::vector<RoundRates> measure_pass_rates(const pty::Command& floor, const pty::Command& monitor,
                                            int rounds, KeyTiming timing);
-
-// The value below which `fraction` of `values` lie, interpolating between neighbours.
-double quantile(std::vector<double> values, double fraction);
-double median(std::vector<double> values);

@@ -1,22 +1,22 @@
 #include "temporary_file.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "pty/descriptor.hpp"
+
 TemporaryFile::TemporaryFile(const std::string& stem)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
+    // Made, and closed again at once: the benchmark's runs write it by name.
+    if (!pty::Descriptor(mkstemp(pattern.data())).is_open())
         throw std::runtime_error("cannot make a temporary file: " +
                                  std::string(std::strerror(errno)));
-    close(fd);
     path_ = pattern;
 }
 

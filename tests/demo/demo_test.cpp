@@ -1,8 +1,10 @@
 // The demo as a newcomer sees it: scripts/demo.sh on a terminal of its own,
 // the emulated PC's serial line on it, the keys typed at it.
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,12 +31,15 @@ const std::vector<std::string>& introduction()
 {
     static const std::vector<std::string> lines = {
         "lptwatch on an emulated PC whose parallel port counts up once a second, on this terminal.",
-        "Any key ends it (status 0); Ctrl-A then B sends the serial line's break, the break key "
+        "Any key ends it (status 0); Ctrl-A then b sends the serial line's break, the break key "
         "(^C, 255).",
-        "Ctrl-A then X switches the PC off.",
+        "Ctrl-A then x switches the PC off (status 3).",
     };
     return lines;
 }
+
+// QEMU's own line as it switches the PC off.
+constexpr std::string_view switched_off = "QEMU: Terminated";
 
 // The value of a line "PORT #378:N", nothing when it is any other line.
 std::optional<int> port_value(const std::string& line)
@@ -62,8 +67,30 @@ bool begins_a_port_line(std::string_view text)
     return false;
 }
 
-// What the terminal received, line by line as a person reads it, and the
-// port's values in the order they showed, each once however many lines it had.
+// Whether `text` could be cut out of a line of the port, the empty text included.
+bool piece_of_a_port_line(std::string_view text)
+{
+    for (int value = 0; value <= 255; ++value)
+        if (behaviours::line_for(static_cast<std::uint8_t>(value)).find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The port's values in the order their lines showed them, each once however
+// many lines it had.
+std::vector<int> values_shown(std::span<const std::string> lines)
+{
+    std::vector<int> values;
+    for (const std::string& line : lines) {
+        const std::optional<int> value = port_value(line);
+        if (value && (values.empty() || values.back() != *value))
+            values.push_back(*value);
+    }
+    return values;
+}
+
+// What the terminal received, line by line as a person reads it, and how
+// many of the port's values it has shown so far.
 class Transcript {
 public:
     void add(std::string_view bytes)
@@ -80,19 +107,22 @@ public:
                        ? ""
                        : line.substr(first, line.find_last_not_of('\r') - first + 1);
             const std::optional<int> value = port_value(line);
-            if (value && (values_.empty() || values_.back() != *value))
-                values_.push_back(*value);
+            if (value && value != last_value_) {
+                ++values_;
+                last_value_ = value;
+            }
             lines_.push_back(std::move(line));
         }
     }
 
     const std::vector<std::string>& lines() const { return lines_; }
-    const std::vector<int>& values() const { return values_; }
+    std::size_t values() const { return values_; }
 
 private:
     std::string pending_;
     std::vector<std::string> lines_;
-    std::vector<int> values_;
+    std::size_t values_ = 0;
+    std::optional<int> last_value_;
 };
 
 struct DemoCase {
@@ -100,8 +130,9 @@ struct DemoCase {
     std::string_view keys;
     int exit_status;
     std::vector<std::string> last_lines;  // after lptwatch's lines of the port
-    // The first of them may end a line of the port that the end cut short.
-    bool cuts_a_line_short;
+    // Switched off, QEMU ends its own line in the middle of one of the
+    // port's, and may still pass on pieces of the guest's output after it.
+    bool switches_off;
 };
 
 // gtest names a failing case by this instead of its bytes.
@@ -112,17 +143,18 @@ void PrintTo(const DemoCase& c, std::ostream* out)
 
 class Demo : public testing::TestWithParam<DemoCase> {};
 
-TEST_P(Demo, ShowsTheCountAndEndsWithLptwatchsStatus)
+TEST_P(Demo, ShowsTheCountAndEndsWithItsStatus)
 {
     const DemoCase& c = GetParam();
     pty::Session session;
     Transcript transcript;
     session.on_output([&](std::string_view bytes) { transcript.add(bytes); });
     const termios before = session.modes();
-    session.start({.arguments = {LPTWATCH_DEMO, "--built", LPTWATCH_BUILT}});
+    session.start({.arguments = {LPTWATCH_DEMO, "--built", LPTWATCH_BUILT},
+                   .added_environment = {"LPTWATCH_VM_CACHE=" LPTWATCH_VM_CACHE}});
 
     // Three values: the count is seen to go on, not only to start.
-    ASSERT_TRUE(session.pump_until([&] { return transcript.values().size() >= 3; }, patience))
+    ASSERT_TRUE(session.pump_until([&] { return transcript.values() >= 3; }, patience))
         << "the demo never showed three of the port's values; it wrote "
         << transcript.lines().size() << " lines";
     session.type(c.keys);
@@ -132,38 +164,46 @@ TEST_P(Demo, ShowsTheCountAndEndsWithLptwatchsStatus)
     EXPECT_EQ(WEXITSTATUS(status), c.exit_status);
     EXPECT_TRUE(pty::same_modes(session.modes(), before)) << "the terminal's modes differ";
 
-    std::vector<std::string> lines = transcript.lines();
-    // Switched off, QEMU may still pass on a piece of the line the guest was
-    // sending after its own last line; the demo puts its closing line on a
-    // line of its own, after that piece or an empty line.
-    if (c.cuts_a_line_short && lines.size() >= 2 && begins_a_port_line(lines[lines.size() - 2]))
-        lines.erase(lines.end() - 2);
-    ASSERT_GE(lines.size(), introduction().size() + 1 + c.last_lines.size());
-    const auto end_of_intro = lines.begin() + static_cast<std::ptrdiff_t>(introduction().size());
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), end_of_intro), introduction());
+    // Whatever the preparation (the packages' check, the kernel's fetch)
+    // printed comes before the introduction.
+    const std::vector<std::string>& lines = transcript.lines();
+    const auto intro = std::ranges::find(lines, introduction().front());
+    ASSERT_NE(intro, lines.end()) << "the demo never introduced itself";
+    ASSERT_GE(lines.end() - intro,
+              static_cast<std::ptrdiff_t>(introduction().size() + c.last_lines.size()));
+    const auto end_of_intro = intro + static_cast<std::ptrdiff_t>(introduction().size());
+    EXPECT_EQ(std::vector<std::string>(intro, end_of_intro), introduction());
+
     const auto last_lines = lines.end() - static_cast<std::ptrdiff_t>(c.last_lines.size());
-    std::vector<std::string> seen_last(last_lines, lines.end());
-    if (c.cuts_a_line_short && seen_last.front().ends_with(c.last_lines.front())) {
-        std::string cut =
-            seen_last.front().substr(0, seen_last.front().size() - c.last_lines.front().size());
+    EXPECT_EQ(std::vector<std::string>(last_lines, lines.end()), c.last_lines);
+    auto end_of_port_lines = last_lines;
+    if (c.switches_off) {
+        const auto qemu_line = std::find_if(end_of_intro, last_lines, [](const std::string& line) {
+            return line.ends_with(switched_off);
+        });
+        ASSERT_NE(qemu_line, last_lines) << "no line ends with '" << switched_off << "'";
+        std::string cut = qemu_line->substr(0, qemu_line->size() - switched_off.size());
         // Cut before its line feed, it may keep the carriage returns before.
         cut.erase(cut.find_last_not_of('\r') + 1);
         EXPECT_TRUE(begins_a_port_line(cut)) << "before QEMU's last line: '" << cut << "'";
-        seen_last.front() = c.last_lines.front();
+        for (auto piece = qemu_line + 1; piece != last_lines; ++piece)
+            EXPECT_TRUE(piece_of_a_port_line(*piece))
+                << "after QEMU's last line, not a piece of the guest's: '" << *piece << "'";
+        end_of_port_lines = qemu_line;
     }
-    EXPECT_EQ(seen_last, c.last_lines);
     // Between them, lptwatch's lines alone.
-    for (auto line = end_of_intro; line != last_lines; ++line)
+    for (auto line = end_of_intro; line != end_of_port_lines; ++line)
         EXPECT_TRUE(port_value(*line)) << "not a line of the port's value: '" << *line << "'";
 
-    const std::vector<int>& values = transcript.values();
+    const std::vector<int> values = values_shown({end_of_intro, end_of_port_lines});
+    ASSERT_GE(values.size(), 3U) << "the count did not go on";
     EXPECT_EQ(values.front(), 0) << "the count starts at 0";
     for (std::size_t at = 1; at < values.size(); ++at)
         EXPECT_EQ(values[at], (values[at - 1] + 1) % 256)
             << "the count went from " << values[at - 1] << " to " << values[at];
 }
 
-// Ctrl-A then B and Ctrl-A then X are QEMU's: a break condition on the
+// Ctrl-A then b and Ctrl-A then x are QEMU's: a break condition on the
 // serial line, and the PC switched off.
 INSTANTIATE_TEST_SUITE_P(
     OnThisTerminal, Demo,
@@ -173,12 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
                              255,
                              {"^C", "demo: lptwatch ended with status 255"},
                              false},
-                    DemoCase{
-                        "CtrlAThenXTheSwitchOff",
-                        "\001x",
-                        1,
-                        {"QEMU: Terminated", "demo: the PC was switched off before lptwatch ended"},
-                        true}),
+                    DemoCase{"CtrlAThenXTheSwitchOff",
+                             "\001x",
+                             3,
+                             {"demo: the PC was switched off before lptwatch ended"},
+                             true}),
     [](const testing::TestParamInfo<DemoCase>& parameter) {
         return std::string(parameter.param.name);
     });

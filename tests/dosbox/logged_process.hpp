@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "process/spawn.hpp"
+
 namespace dosbox_test {
 
 // Starts `words` (a program and its arguments) with `environment` beside
@@ -15,6 +17,6 @@ int start_logged(std::vector<std::string> words, const std::vector<std::string>&
                  const std::filesystem::path& log);
 
 // The wait status once the process has ended.
-int wait_for(int process);
+using process::wait_for;
 
 }  // namespace dosbox_test

@@ -1,8 +1,6 @@
 #include "test_machine.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -14,13 +12,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "process/spawn.hpp"
 
 namespace {
 
@@ -92,9 +91,8 @@ TestMachine::~TestMachine()
 
 void TestMachine::release()
 {
-    for (int* descriptor : {&terminal_, &control_, &monitor_})
-        if (*descriptor >= 0)
-            close(std::exchange(*descriptor, -1));
+    for (pty::Descriptor* line : {&terminal_, &control_, &monitor_})
+        line->reset();
     end_qemu();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
@@ -124,32 +122,34 @@ void TestMachine::start_qemu(const std::filesystem::path& kernel,
                              const std::string& kernel_options, const MachineHardware& hardware)
 {
     const std::string sockets = folder_.string();
-    // A VGA card gives the guest a text console, tty1, on the PC's keyboard.
-    // The serial lines are given with their addresses, so that each has an
-    // interrupt of its own: ttyS0 the kernel's console (a log), ttyS1 the
-    // terminal, ttyS2 the agent's control line.
     char parallel_base[8];
     (void)std::snprintf(parallel_base, sizeof parallel_base, "0x%x", hardware.parallel_base);
+    // A process group of its own, so that QEMU can be killed with `timeout`
+    // (which --foreground leaves in its parent's group). Out of the
+    // terminal's group, QEMU no longer gets its Ctrl-C: a test that dies of
+    // one, or of anything, has `timeout` sent SIGTERM instead, by the
+    // parent-death signal that setpriv sets.
     std::vector<std::string> arguments = {
+        "setpriv",
+        "--pdeathsig",
+        "TERM",
         "timeout",
         "--foreground",
         "--kill-after=5",
         std::to_string(lifetime.count()),
         "qemu-system-x86_64",
-        "-accel",
-        "tcg",
-        "-machine",
-        "pc",
-        "-m",
-        "256",
-        "-smp",
-        "1",
         "-nodefaults",
         "-display",
         "none",
+        "-no-reboot",
+        // The PC the demo boots too, its serial lines and its parallel port.
+        "-readconfig",
+        LPTWATCH_PC_DESCRIPTION,
+        "-set",
+        std::string("device.parallel.iobase=") + parallel_base,
+        // A VGA card gives the guest a text console, tty1, on the PC's keyboard.
         "-vga",
         "std",
-        "-no-reboot",
         "-kernel",
         kernel.string(),
         "-initrd",
@@ -158,64 +158,22 @@ void TestMachine::start_qemu(const std::filesystem::path& kernel,
         "console=ttyS0 quiet panic=-1 " + kernel_options,
         "-chardev",
         "file,id=console,path=" + sockets + "/console.log",
-        "-device",
-        "isa-serial,chardev=console,iobase=0x3f8,irq=4",
+        // Telnet framed, so that the host can send a break.
         "-chardev",
         "socket,id=terminal,path=" + sockets + "/terminal,server=on,wait=on,telnet=on",
-        "-device",
-        "isa-serial,chardev=terminal,iobase=0x2f8,irq=3",
         "-chardev",
         "socket,id=control,path=" + sockets + "/control,server=on,wait=on",
-        "-device",
-        "isa-serial,chardev=control,iobase=0x3e8,irq=5",
-        "-chardev",
-        "null,id=printer",
-        "-device",
-        std::string("isa-parallel,chardev=printer,iobase=") + parallel_base + ",irq=7",
         "-qmp",
         "unix:" + sockets + "/monitor,server=on,wait=off",
     };
     arguments.insert(arguments.end(), hardware.qemu_arguments.begin(),
                      hardware.qemu_arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    std::ranges::transform(arguments, std::back_inserter(argv), [](const std::string& argument) {
-        return const_cast<char*>(argument.c_str());
-    });
-    argv.push_back(nullptr);
-    const std::string log = (folder_ / "qemu.log").string();
-
-    const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child < 0)
-        throw std::runtime_error("cannot start QEMU: " + std::string(std::strerror(errno)));
-    if (child == 0) {
-        // A process group of its own, so that QEMU can be killed with
-        // `timeout` (which --foreground leaves in its parent's group). Out
-        // of the terminal's group, QEMU no longer gets its Ctrl-C: a test
-        // that dies of one, or of anything, has `timeout` sent SIGTERM
-        // instead.
-        setpgid(0, 0);
-        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
-            _exit(127);
-        const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int nothing = open("/dev/null", O_RDONLY);
-        if (output >= 0 && nothing >= 0 && dup2(nothing, STDIN_FILENO) >= 0 &&
-            dup2(output, STDOUT_FILENO) >= 0 && dup2(output, STDERR_FILENO) >= 0) {
-            // QEMU gets the copies alone.
-            for (const int stray : {output, nothing})
-                if (stray > STDERR_FILENO)
-                    close(stray);
-            execvp(argv[0], argv.data());
-        }
-        _exit(127);
-    }
-    // Also here, so that the group is there before any kill of it.
-    setpgid(child, child);
-    qemu_ = child;
+    const process::ProgramImage image(std::move(arguments), {});
+    qemu_ = process::spawn(image, {.log = folder_ / "qemu.log", .own_process_group = true});
 }
 
-int TestMachine::connect(const std::filesystem::path& socket_path, Clock::time_point deadline)
+pty::Descriptor TestMachine::connect(const std::filesystem::path& socket_path,
+                                     Clock::time_point deadline)
 {
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
@@ -228,13 +186,12 @@ int TestMachine::connect(const std::filesystem::path& socket_path, Clock::time_p
             qemu_ = -1;
             lost("QEMU ended before it opened " + socket_path.filename().string());
         }
-        const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (descriptor < 0)
+        pty::Descriptor line(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!line.is_open())
             lost("cannot make a socket for " + socket_path.filename().string() + ": " +
                  std::strerror(errno));
-        if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-            return descriptor;
-        close(descriptor);
+        if (::connect(line.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            return line;
         std::this_thread::sleep_for(20ms);
     }
     lost("QEMU did not open " + socket_path.filename().string() + " in time");
@@ -259,12 +216,12 @@ std::string TestMachine::monitor(std::string_view command)
             if (line.starts_with("{\"error\""))
                 lost("the monitor refused '" + std::string(command) + "': " + line);
         }
-        pollfd ready = {monitor_, POLLIN, 0};
+        pollfd ready = {monitor_.get(), POLLIN, 0};
         if (Clock::now() >= deadline || poll(&ready, 1, 100) < 0)
             lost("the monitor did not answer '" + std::string(command) + "'");
         if (ready.revents != 0) {
             char buffer[4096];
-            const ssize_t got = read(monitor_, buffer, sizeof buffer);
+            const ssize_t got = read(monitor_.get(), buffer, sizeof buffer);
             if (got <= 0)
                 lost("the monitor closed");
             monitor_input_.append(buffer, static_cast<std::size_t>(got));
@@ -351,14 +308,15 @@ void TestMachine::wait_for_quiet_terminal(std::chrono::milliseconds quiet,
 void TestMachine::read_available(std::chrono::milliseconds wait)
 {
     // A negative descriptor is left out of the poll.
-    pollfd ready[] = {{terminal_held_ ? -1 : terminal_, POLLIN, 0}, {control_, POLLIN, 0}};
+    pollfd ready[] = {{terminal_held_ ? -1 : terminal_.get(), POLLIN, 0},
+                      {control_.get(), POLLIN, 0}};
     if (poll(ready, 2, static_cast<int>(wait.count())) < 0 && errno != EINTR)
         lost("poll failed: " + std::string(std::strerror(errno)));
     char buffer[65536];
     if (ready[0].revents != 0) {
-        const ssize_t got = read(terminal_, buffer, sizeof buffer);
+        const ssize_t got = read(terminal_.get(), buffer, sizeof buffer);
         if (got <= 0 && powering_off_) {
-            close(std::exchange(terminal_, -1));
+            terminal_.reset();
             return;
         }
         if (got <= 0)
@@ -367,9 +325,9 @@ void TestMachine::read_available(std::chrono::milliseconds wait)
         terminal_sink_(terminal_decoder_.decode({buffer, static_cast<std::size_t>(got)}));
     }
     if (ready[1].revents != 0) {
-        const ssize_t got = read(control_, buffer, sizeof buffer);
+        const ssize_t got = read(control_.get(), buffer, sizeof buffer);
         if (got <= 0 && powering_off_) {
-            close(std::exchange(control_, -1));
+            control_.reset();
             return;
         }
         if (got <= 0)
@@ -385,12 +343,12 @@ void TestMachine::read_available(std::chrono::milliseconds wait)
     }
 }
 
-void TestMachine::send(int descriptor, std::string_view bytes)
+void TestMachine::send(const pty::Descriptor& line, std::string_view bytes)
 {
     // One write, so that keys and a break sent together arrive together.
     // A temporary argument lives until the call returns.
     // cppcheck-suppress danglingTemporaryLifetime
-    const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+    const ssize_t written = write(line.get(), bytes.data(), bytes.size());
     if (written != static_cast<ssize_t>(bytes.size()))
         lost("cannot send to the machine: " + std::string(std::strerror(errno)));
 }

@@ -1,7 +1,8 @@
-// A PC emulated by QEMU with its parallel port at 0x378, running a Debian
-// kernel and the test initramfs. The host sets the port's latch through the
-// monitor, types on the guest terminal (ttyS1, telnet framed so that it can
-// send a break) and talks to the guest's agent on a control line (ttyS2).
+// The emulated PC that machine/pc.cfg describes, with its parallel port at
+// 0x378 unless moved, running a Debian kernel and the test initramfs. The
+// host sets the port's latch through the monitor, types on the terminal line
+// (ttyS1, telnet framed so that it can send a break) and talks to the
+// guest's agent on the control line (ttyS2).
 #pragma once
 
 #include <sys/types.h>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pty/descriptor.hpp"
 #include "telnet.hpp"
 
 // What may differ from one test machine's hardware to another's.
@@ -79,17 +81,17 @@ private:
                     const MachineHardware& hardware);
     void release();   // everything the machine holds, QEMU ended for sure
     void end_qemu();  // and `timeout` around it
-    int connect(const std::filesystem::path& socket, Clock::time_point deadline);
+    pty::Descriptor connect(const std::filesystem::path& socket, Clock::time_point deadline);
     std::string monitor(std::string_view command);
     void read_available(std::chrono::milliseconds wait);
-    void send(int descriptor, std::string_view bytes);
+    void send(const pty::Descriptor& line, std::string_view bytes);
     [[noreturn]] void lost(const std::string& what);
 
     std::filesystem::path folder_;
     pid_t qemu_ = -1;
-    int terminal_ = -1;
-    int control_ = -1;
-    int monitor_ = -1;
+    pty::Descriptor terminal_;
+    pty::Descriptor control_;
+    pty::Descriptor monitor_;
     std::string monitor_input_;
     std::string control_input_;
     std::deque<std::string> reports_;

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "exec_image.hpp"
+#include "process/program_image.hpp"
 #include "session_holder.hpp"
 
 namespace pty {
@@ -128,7 +128,7 @@ void Session::start(const Command& command)
     if (std::ranges::any_of(command.passed,
                             [](const PassedDescriptor& passed) { return passed.number < 3; }))
         throw std::invalid_argument("pty::Command: descriptors 0 to 2 are the standard streams");
-    const ExecImage image(command);
+    const process::ProgramImage image(command.arguments, command.added_environment);
 
     Pipe start_channel = make_pipe();
     Pipe reports = make_pipe();

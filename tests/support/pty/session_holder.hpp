@@ -1,6 +1,10 @@
 // The forked side of a session: a small process that leads the terminal's
 // session, as a shell does, and runs the program as its foreground job, so
 // that the program's process group is not orphaned and job control works.
+// It is forked rather than spawned (process/spawn.hpp), since posix_spawn
+// can neither take a controlling terminal nor stay to report the program's
+// stops; the program it execs is an image made before the fork
+// (process/program_image.hpp).
 #pragma once
 
 #include <span>

@@ -1,14 +1,15 @@
-#include "exec_image.hpp"
+#include "program_image.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include <unistd.h>
 
-namespace pty {
+namespace process {
 
 namespace {
 
@@ -62,15 +63,16 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts)
 
 }  // namespace
 
-ExecImage::ExecImage(const Command& command)
+ProgramImage::ProgramImage(std::vector<std::string> arguments,
+                           const std::vector<std::string>& added_environment)
+    : arguments_(std::move(arguments))
 {
-    if (command.arguments.empty())
-        throw std::invalid_argument("pty::Command: no program to start");
-    path_ = found_on_path(command.arguments.front());
-    arguments_ = command.arguments;
-    environment_ = environment_with(command.added_environment);
+    if (arguments_.empty())
+        throw std::invalid_argument("process::ProgramImage: no program to start");
+    path_ = found_on_path(arguments_.front());
+    environment_ = environment_with(added_environment);
     argument_pointers_ = pointers_to(arguments_);
     environment_pointers_ = pointers_to(environment_);
 }
 
-}  // namespace pty
+}  // namespace process

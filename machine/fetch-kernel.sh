@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Puts a Debian kernel for the test machine at CACHE/vmlinuz, and its
+# Puts a Debian kernel for the emulated PC at CACHE/vmlinuz, and its
 # parallel-port modules beside it in CACHE/modules (uncompressed, since
 # busybox's insmod reads no compressed module), downloading and unpacking the
 # package only when they are not there yet.
@@ -19,6 +19,10 @@ cached() {
 }
 cached && exit 0
 mkdir -p "$cache"
+# One fetch at a time: the cache is shared by every build folder.
+exec 9>"$cache/.lock"
+flock 9
+cached && exit 0
 
 kernel_package() {
   apt-cache depends "$meta" 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)$/\1/p' | head -n 1
@@ -39,10 +43,14 @@ if [ -z "$package" ]; then
   exit 1
 fi
 
-download=$(mktemp -d "$cache/download.XXXXXX")
-# apt runs the download as its own user, which must be able to write here.
-chmod 0755 "$download"
+# Outside the cache, which may lie in a folder closed to others (a root's
+# home). Run by root, apt downloads as its own user _apt, which must own the
+# folder, or apt warns and downloads as root.
+download=$(mktemp -d)
 trap 'rm -rf "$download"' EXIT
+if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then
+  chown _apt "$download"
+fi
 (cd "$download" && apt-get download -qq "$package")
 dpkg-deb -x "$download"/*.deb "$download/root"
 kernel=$(find "$download/root/boot" -name 'vmlinuz-*' | head -n 1)

@@ -7,7 +7,6 @@
 // kernel's parallel-port driver beside a pass through ioperm and `in`.
 // Prints figures; asserts nothing.
 //   lptwatch_vm_benchmark KERNEL INITRAMFS [SECONDS]
-#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "statistics.hpp"
 #include "test_machine.hpp"
 
 namespace {
@@ -82,12 +82,6 @@ bool whole_seconds(std::string_view text, int& seconds)
         return false;
     seconds = value;
     return true;
-}
-
-double median(std::vector<double> values)
-{
-    std::ranges::sort(values);
-    return values[values.size() / 2];
 }
 
 // A test machine whose terminal output goes to the counter set at the time.
@@ -216,8 +210,8 @@ void compare_route_costs(CountedMachine& machine, int seconds)
         std::printf("round %d: ioperm and in %8.0f ns, /dev/parport0 %8.0f ns per pass\n",
                     round + 1, raw.back(), driver.back());
     }
-    const double raw_cost = median(raw);
-    const double driver_cost = median(driver);
+    const double raw_cost = statistics::median(raw);
+    const double driver_cost = statistics::median(driver);
     std::printf("median: ioperm and in (root) %.0f ns, /dev/parport0 (group lp) %.0f ns per "
                 "pass\n/dev/parport0 / ioperm and in: %.3f (%+.0f ns per pass)\n",
                 raw_cost, driver_cost, driver_cost / raw_cost, driver_cost - raw_cost);
