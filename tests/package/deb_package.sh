@@ -6,6 +6,7 @@
 # Usage: deb_package.sh BUILD_DIR SOURCE_DIR WITH_DOS VERSION
 set -euo pipefail
 build_tree=$1 source_tree=$2 with_dos=$3 version=$4
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 
 work=$(mktemp -d)
@@ -49,6 +50,7 @@ done
 # The installation guide names the packages of the Depends, on a line of their
 # own; the versions follow the build and are left to the package.
 documented=$(sed -n 's/^Depends: //p' "$source_tree/docs/install.md")
+# shellcheck disable=SC2001 # a regular expression, which ${//} is not
 depended=$(sed 's/ ([^)]*)//g' <<<"$depends")
 [ "$documented" = "$depended" ] ||
   fail "docs/install.md names the Depends as '$documented', the package's are '$depended'"

@@ -6,6 +6,7 @@
 # Usage: freedos_package.sh ZIP BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
 zip=$1 build_tree=$2 source_tree=$3 version=$4
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 
 work=$(mktemp -d)

@@ -7,6 +7,7 @@
 # are, an endbr64 landing pad at the entry of main (control-flow protection).
 # Usage: hardening.sh ELF...
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 
 check_hardened() {

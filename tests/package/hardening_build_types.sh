@@ -7,6 +7,7 @@
 set -euo pipefail
 source_tree=$1
 here=$(dirname "$0")
+# shellcheck source=common.sh
 . "$here/common.sh"
 
 work=$(mktemp -d)

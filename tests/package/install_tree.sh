@@ -6,6 +6,7 @@
 # Usage: install_tree.sh BUILD_DIR SOURCE_DIR WITH_DOS
 set -euo pipefail
 build_tree=$1 source_tree=$2 with_dos=$3
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 
 work=$(mktemp -d)

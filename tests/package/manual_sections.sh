@@ -4,6 +4,7 @@
 # Usage: manual_sections.sh PAGE
 set -euo pipefail
 page=$1
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 
 # Wide enough that no line breaks, so that no word is hyphenated.
