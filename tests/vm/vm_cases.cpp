@@ -1,7 +1,8 @@
 // The shipped lptwatch on a real kernel with an emulated parallel port,
 // driven from the host as a person at a serial terminal would drive it. One
 // boot of the test machine serves every case of a table, in turn: the plain
-// boot's, and those of a boot with the kernel locked down.
+// boot's, a boot with the kernel locked down, one with the port at another
+// base and one with two ports.
 //   lptwatch_vm_tests KERNEL INITRAMFS [gtest options]
 #include <gtest/gtest.h>
 
