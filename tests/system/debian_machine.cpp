@@ -1,0 +1,210 @@
+#include "debian_machine.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::filesystem::path firmware_folder = "/usr/share/OVMF";
+
+// The firmware's code, and the variables it starts from: with Secure Boot,
+// the store with Microsoft's keys, which signed Debian's shim.
+struct Firmware {
+    const char* code;
+    const char* variables;
+};
+
+Firmware firmware(SecureBoot secure_boot)
+{
+    if (secure_boot == SecureBoot::on)
+        return {"OVMF_CODE_4M.secboot.fd", "OVMF_VARS_4M.ms.fd"};
+    return {"OVMF_CODE_4M.fd", "OVMF_VARS_4M.fd"};
+}
+
+// The whole run, boots and reboots included, ends within this.
+constexpr auto lifetime = 1200s;
+
+}  // namespace
+
+DebianMachine::DebianMachine(const std::filesystem::path& disk,
+                             const std::filesystem::path& package_drive, SecureBoot secure_boot)
+{
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "lptwatch-system.XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr)
+        throw std::runtime_error("cannot make a folder for the machine: " +
+                                 std::string(std::strerror(errno)));
+    folder_ = folder;
+    try {
+        // The firmware writes its variables; each machine gets a fresh copy.
+        std::filesystem::copy_file(firmware_folder / firmware(secure_boot).variables,
+                                   folder_ / "variables.fd");
+        start_qemu(disk, package_drive, secure_boot);
+        // QEMU starts the machine once both lines are connected, in order.
+        const auto deadline = SerialLine::Clock::now() + 30s;
+        console_ = std::make_unique<SerialLine>(folder_ / "console", deadline);
+        terminal_ = std::make_unique<SerialLine>(folder_ / "terminal", deadline);
+    } catch (...) {
+        stop_qemu();
+        std::filesystem::remove_all(folder_);
+        throw;
+    }
+}
+
+DebianMachine::~DebianMachine()
+{
+    console_.reset();
+    terminal_.reset();
+    if (monitor_ >= 0)
+        close(monitor_);
+    stop_qemu();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+void DebianMachine::start_qemu(const std::filesystem::path& disk,
+                               const std::filesystem::path& package_drive, SecureBoot secure_boot)
+{
+    const std::string here = folder_.string();
+    const Firmware chosen = firmware(secure_boot);
+    // `timeout` ends QEMU for sure, should this process die without ending it.
+    std::vector<std::string> arguments = {
+        "timeout",
+        "--kill-after=5",
+        std::to_string(lifetime.count()),
+        "qemu-system-x86_64",
+        "-accel",
+        "tcg",
+        "-machine",
+        "q35,smm=on",
+        "-m",
+        "1024",
+        "-smp",
+        "1",
+        "-nodefaults",
+        "-display",
+        "none",
+        // Secure Boot's variables may be written only from the firmware's
+        // system management mode.
+        "-global",
+        "driver=cfi.pflash01,property=secure,value=on",
+        "-drive",
+        "if=pflash,format=raw,unit=0,readonly=on,file=" + (firmware_folder / chosen.code).string(),
+        "-drive",
+        "if=pflash,format=raw,unit=1,file=" + here + "/variables.fd",
+        "-drive",
+        "if=virtio,format=raw,snapshot=on,file=" + disk.string(),
+        "-drive",
+        "if=virtio,format=raw,readonly=on,file=" + package_drive.string(),
+        "-chardev",
+        "socket,id=console,path=" + here + "/console,server=on,wait=on,mux=on",
+        "-serial",
+        "chardev:console",
+        "-chardev",
+        "socket,id=terminal,path=" + here + "/terminal,server=on,wait=on,mux=on",
+        "-serial",
+        "chardev:terminal",
+        "-chardev",
+        "null,id=printer",
+        "-device",
+        "isa-parallel,chardev=printer",
+        "-monitor",
+        "unix:" + here + "/monitor,server=on,wait=off",
+    };
+    std::vector<char*> argv;
+    std::ranges::transform(arguments, std::back_inserter(argv),
+                           [](std::string& argument) { return argument.data(); });
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const std::string log = here + "/qemu.log";
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    // A process group of its own, killed as one at the end.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    const int failed = posix_spawnp(&qemu_, argv[0], &files, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0) {
+        qemu_ = -1;
+        throw std::runtime_error("cannot start QEMU: " + std::string(std::strerror(failed)));
+    }
+}
+
+void DebianMachine::stop_qemu()
+{
+    if (qemu_ <= 0)
+        return;
+    kill(-qemu_, SIGKILL);
+    waitpid(qemu_, nullptr, 0);
+    qemu_ = -1;
+}
+
+std::string DebianMachine::read_monitor_prompt()
+{
+    std::string answer;
+    const auto deadline = SerialLine::Clock::now() + 10s;
+    while (!answer.ends_with("(qemu) ")) {
+        pollfd ready = {monitor_, POLLIN, 0};
+        if (SerialLine::Clock::now() >= deadline || poll(&ready, 1, 100) < 0)
+            throw std::runtime_error("QEMU's monitor did not answer");
+        char buffer[1024];
+        if (ready.revents != 0) {
+            const ssize_t got = read(monitor_, buffer, sizeof buffer);
+            if (got <= 0)
+                throw std::runtime_error("QEMU's monitor closed");
+            answer.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    return answer;
+}
+
+std::string DebianMachine::monitor(const std::string& command)
+{
+    if (monitor_ < 0) {
+        monitor_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const std::string path = (folder_ / "monitor").string();
+        std::memcpy(address.sun_path, path.c_str(),
+                    std::min(path.size() + 1, sizeof address.sun_path));
+        if (monitor_ < 0 ||
+            connect(monitor_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("cannot reach QEMU's monitor: " +
+                                     std::string(std::strerror(errno)));
+        read_monitor_prompt();  // the greeting
+    }
+    const std::string line = command + "\n";
+    if (write(monitor_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        throw std::runtime_error("QEMU's monitor closed");
+    return read_monitor_prompt();
+}
+
+void DebianMachine::set_port(std::uint8_t value)
+{
+    monitor("o /b 0x378 " + std::to_string(value));
+}
