@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,16 @@ Firmware firmware(SecureBoot secure_boot)
     if (secure_boot == SecureBoot::on)
         return {"OVMF_CODE_4M.secboot.fd", "OVMF_VARS_4M.ms.fd"};
     return {"OVMF_CODE_4M.fd", "OVMF_VARS_4M.fd"};
+}
+
+// What execve takes: the strings' own characters, then a null pointer.
+std::vector<char*> c_strings(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    std::ranges::transform(strings, std::back_inserter(pointers),
+                           [](std::string& text) { return text.data(); });
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
 // The whole run, boots and reboots included, ends within this.
@@ -129,10 +140,7 @@ void DebianMachine::start_qemu(const std::filesystem::path& disk,
         "-monitor",
         "unix:" + here + "/monitor,server=on,wait=off",
     };
-    std::vector<char*> argv;
-    std::ranges::transform(arguments, std::back_inserter(argv),
-                           [](std::string& argument) { return argument.data(); });
-    argv.push_back(nullptr);
+    std::vector<char*> argv = c_strings(arguments);
 
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
@@ -146,7 +154,14 @@ void DebianMachine::start_qemu(const std::filesystem::path& disk,
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
-    const int failed = posix_spawnp(&qemu_, argv[0], &files, &attributes, argv.data(), environ);
+    // The system disk's writes go to a file QEMU makes in TMPDIR: in the
+    // machine's folder, with the rest of it.
+    std::vector<std::string> environment = {"TMPDIR=" + here};
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (!std::string_view(*variable).starts_with("TMPDIR="))
+            environment.emplace_back(*variable);
+    std::vector<char*> envp = c_strings(environment);
+    const int failed = posix_spawnp(&qemu_, argv[0], &files, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
     if (failed != 0) {
