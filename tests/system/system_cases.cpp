@@ -172,6 +172,10 @@ TEST_F(UnderSecureBoot, ThePackageInstallsWithAptAndPutsItsFilesInPlace)
 
 TEST_F(UnderSecureBoot, AfterARebootPpdevIsLoadedAndTheDeviceBelongsToGroupLp)
 {
+    // Without the rule by which udev loads ppdev after parport_pc, only the
+    // package's modules-load.d file is left to load it.
+    as_root("sed '/KERNEL==\"parport_pc\"/d' /lib/udev/rules.d/80-drivers.rules "
+            "> /etc/udev/rules.d/80-drivers.rules");
     root->line().type("systemctl reboot\r");
     root->log_in("root", password, boot_time);
     // An early line, logged before any unit runs: found by its tag.
