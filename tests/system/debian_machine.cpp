@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -11,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -18,13 +18,11 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 using namespace std::chrono_literals;
 
 namespace {
 
-const std::filesystem::path firmware_folder = "/usr/share/OVMF";
+constexpr const char* firmware_folder = "/usr/share/OVMF";
 
 // The firmware's code, and the variables it starts from: with Secure Boot,
 // the store with Microsoft's keys, which signed Debian's shim.
@@ -66,7 +64,8 @@ DebianMachine::DebianMachine(const std::filesystem::path& disk,
     folder_ = folder;
     try {
         // The firmware writes its variables; each machine gets a fresh copy.
-        std::filesystem::copy_file(firmware_folder / firmware(secure_boot).variables,
+        std::filesystem::copy_file(std::filesystem::path(firmware_folder) /
+                                       firmware(secure_boot).variables,
                                    folder_ / "variables.fd");
         start_qemu(disk, package_drive, secure_boot);
         // QEMU starts the machine once both lines are connected, in order.
@@ -118,7 +117,8 @@ void DebianMachine::start_qemu(const std::filesystem::path& disk,
         "-global",
         "driver=cfi.pflash01,property=secure,value=on",
         "-drive",
-        "if=pflash,format=raw,unit=0,readonly=on,file=" + (firmware_folder / chosen.code).string(),
+        "if=pflash,format=raw,unit=0,readonly=on,file=" +
+            (std::filesystem::path(firmware_folder) / chosen.code).string(),
         "-drive",
         "if=pflash,format=raw,unit=1,file=" + here + "/variables.fd",
         "-drive",
@@ -182,13 +182,14 @@ void DebianMachine::stop_qemu()
 std::string DebianMachine::read_monitor_prompt()
 {
     std::string answer;
-    const auto deadline = SerialLine::Clock::now() + 10s;
+    // Not written 10s: cppcheck 2.10 fails on that literal.
+    const auto deadline = SerialLine::Clock::now() + std::chrono::seconds(10);
     while (!answer.ends_with("(qemu) ")) {
         pollfd ready = {monitor_, POLLIN, 0};
         if (SerialLine::Clock::now() >= deadline || poll(&ready, 1, 100) < 0)
             throw std::runtime_error("QEMU's monitor did not answer");
-        char buffer[1024];
         if (ready.revents != 0) {
+            char buffer[1024];
             const ssize_t got = read(monitor_, buffer, sizeof buffer);
             if (got <= 0)
                 throw std::runtime_error("QEMU's monitor closed");

@@ -12,8 +12,8 @@ namespace {
 constexpr std::string_view start_mark = "<<start>>\r\n";
 constexpr std::string_view end_mark = "<<done>> ";
 constexpr std::string_view bracketed_paste_on = "\x1b[?2004h";
-const std::string start_printer = "printf '<''<start>>\\n'; ";
-const std::string end_printer = "; printf '<''<done>> %d\\n' $?";
+constexpr std::string_view start_printer = "printf '<''<start>>\\n'; ";
+constexpr std::string_view end_printer = "; printf '<''<done>> %d\\n' $?";
 
 }  // namespace
 
@@ -38,14 +38,14 @@ void GuestShell::log_out()
 void GuestShell::start(std::string_view command)
 {
     typed_at_ = line_.output().size();
-    line_.type(start_printer + std::string(command) + end_printer + "\r");
+    line_.type(std::string(start_printer) + std::string(command) + std::string(end_printer) + "\r");
     seen_ = line_.wait_for(start_mark, typed_at_, 30s);
 }
 
 int GuestShell::wait_for_status(std::chrono::milliseconds timeout)
 {
     const std::size_t at = line_.wait_for(end_mark, seen_, timeout);
-    const std::size_t end = line_.wait_for("\n", at, 10s);
+    const std::size_t end = line_.wait_for("\n", at, std::chrono::seconds(10));
     const std::string status = line_.output().substr(at, end - at);
     seen_ = end;
     std::smatch number;

@@ -6,6 +6,7 @@
 //   lptwatch_system_tests DISK PACKAGE_DRIVE [gtest options]
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -55,10 +56,9 @@ void expect_values_follow(DebianMachine& machine, GuestShell& shell)
 
 bool screen_shows(const SerialLine& line, const std::string& text)
 {
-    for (const std::string& row : line.screen().history())
-        if (row.find(text) != std::string::npos)
-            return true;
-    return false;
+    return std::ranges::any_of(line.screen().history(), [&](const std::string& row) {
+        return row.find(text) != std::string::npos;
+    });
 }
 
 // One machine for every case of a suite, booted before the first case; root
@@ -253,7 +253,7 @@ TEST_F(UnderSecureBoot, RootOnTheSerialConsoleBreaksItWithASecondBreak)
     wait_for_line(root->line(), "PORT #378:99");
     const std::size_t before_key = root->line().output().size();
     root->line().type("x");
-    root->line().wait_for("sysrq: HELP", before_key, 10s);
+    root->line().wait_for("sysrq: HELP", before_key, std::chrono::seconds(10));
     machine->set_port(98);
     wait_for_line(root->line(), "PORT #378:98");
     // A break, then a second within five seconds, which reaches the terminal.
