@@ -13,9 +13,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
-#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -48,13 +50,38 @@ std::vector<char*> c_strings(std::vector<std::string>& strings)
     return pointers;
 }
 
+// Starts `arguments` in a process group of its own, killed as one at the
+// end, with its output into `log`.
+pid_t spawn(std::vector<std::string> arguments, const std::filesystem::path& log)
+{
+    std::vector<char*> argv = c_strings(arguments);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t started = -1;
+    const int failed = posix_spawnp(&started, argv[0], &files, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0)
+        throw std::runtime_error("cannot start " + arguments[0] + ": " + std::strerror(failed));
+    return started;
+}
+
 // The whole run, boots and reboots included, ends within this.
 constexpr auto lifetime = 1200s;
 
 }  // namespace
 
-DebianMachine::DebianMachine(const std::filesystem::path& disk,
-                             const std::filesystem::path& package_drive, SecureBoot secure_boot)
+DebianMachine::DebianMachine(const std::filesystem::path& disk, std::filesystem::path package_drive,
+                             SecureBoot secure_boot)
+    : package_drive_(std::move(package_drive)), secure_boot_(secure_boot)
 {
     std::string folder =
         (std::filesystem::temp_directory_path() / "lptwatch-system.XXXXXX").string();
@@ -67,16 +94,55 @@ DebianMachine::DebianMachine(const std::filesystem::path& disk,
         std::filesystem::copy_file(std::filesystem::path(firmware_folder) /
                                        firmware(secure_boot).variables,
                                    folder_ / "variables.fd");
-        start_qemu(disk, package_drive, secure_boot);
-        // QEMU starts the machine once both lines are connected, in order.
-        const auto deadline = SerialLine::Clock::now() + 30s;
-        console_ = std::make_unique<SerialLine>(folder_ / "console", deadline);
-        terminal_ = std::make_unique<SerialLine>(folder_ / "terminal", deadline);
+        // The system disk's writes go to an overlay of the machine's own,
+        // kept while it is switched off and on again.
+        const pid_t overlay = spawn({"qemu-img", "create", "-q", "-f", "qcow2", "-F", "raw", "-b",
+                                     disk.string(), (folder_ / "system.qcow2").string()},
+                                    folder_ / "qemu-img.log");
+        int status = 0;
+        if (waitpid(overlay, &status, 0) != overlay || status != 0)
+            throw std::runtime_error("qemu-img could not make the disk's overlay: " +
+                                     log_text("qemu-img.log"));
+        start();
     } catch (...) {
         stop_qemu();
         std::filesystem::remove_all(folder_);
         throw;
     }
+}
+
+void DebianMachine::start()
+{
+    start_qemu();
+    // QEMU starts the machine once both lines are connected, in order.
+    const auto deadline = SerialLine::Clock::now() + 30s;
+    if (console_ == nullptr) {
+        console_ = std::make_unique<SerialLine>(folder_ / "console", deadline);
+        terminal_ = std::make_unique<SerialLine>(folder_ / "terminal", deadline);
+    } else {
+        console_->connect(folder_ / "console", deadline);
+        terminal_->connect(folder_ / "terminal", deadline);
+    }
+}
+
+void DebianMachine::switch_on_again(std::chrono::seconds timeout)
+{
+    const auto deadline = SerialLine::Clock::now() + timeout;
+    while (waitpid(qemu_, nullptr, WNOHANG) == 0) {
+        if (SerialLine::Clock::now() >= deadline)
+            throw std::runtime_error("the machine did not switch itself off in time");
+        std::this_thread::sleep_for(100ms);
+    }
+    qemu_ = -1;
+    if (monitor_ >= 0)
+        close(std::exchange(monitor_, -1));
+    start();
+}
+
+std::string DebianMachine::log_text(const std::string& name) const
+{
+    std::ifstream log(folder_ / name);
+    return {std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
 }
 
 DebianMachine::~DebianMachine()
@@ -90,11 +156,10 @@ DebianMachine::~DebianMachine()
     std::filesystem::remove_all(folder_, ignored);
 }
 
-void DebianMachine::start_qemu(const std::filesystem::path& disk,
-                               const std::filesystem::path& package_drive, SecureBoot secure_boot)
+void DebianMachine::start_qemu()
 {
     const std::string here = folder_.string();
-    const Firmware chosen = firmware(secure_boot);
+    const Firmware chosen = firmware(secure_boot_);
     // `timeout` ends QEMU for sure, should this process die without ending it.
     std::vector<std::string> arguments = {
         "timeout",
@@ -122,9 +187,9 @@ void DebianMachine::start_qemu(const std::filesystem::path& disk,
         "-drive",
         "if=pflash,format=raw,unit=1,file=" + here + "/variables.fd",
         "-drive",
-        "if=virtio,format=raw,snapshot=on,file=" + disk.string(),
+        "if=virtio,format=qcow2,file=" + here + "/system.qcow2",
         "-drive",
-        "if=virtio,format=raw,readonly=on,file=" + package_drive.string(),
+        "if=virtio,format=raw,readonly=on,file=" + package_drive_.string(),
         "-chardev",
         "socket,id=console,path=" + here + "/console,server=on,wait=on,mux=on",
         "-serial",
@@ -140,34 +205,7 @@ void DebianMachine::start_qemu(const std::filesystem::path& disk,
         "-monitor",
         "unix:" + here + "/monitor,server=on,wait=off",
     };
-    std::vector<char*> argv = c_strings(arguments);
-
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    const std::string log = here + "/qemu.log";
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-    // A process group of its own, killed as one at the end.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    // The system disk's writes go to a file QEMU makes in TMPDIR: in the
-    // machine's folder, with the rest of it.
-    std::vector<std::string> environment = {"TMPDIR=" + here};
-    for (char** variable = environ; *variable != nullptr; ++variable)
-        if (!std::string_view(*variable).starts_with("TMPDIR="))
-            environment.emplace_back(*variable);
-    std::vector<char*> envp = c_strings(environment);
-    const int failed = posix_spawnp(&qemu_, argv[0], &files, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attributes);
-    if (failed != 0) {
-        qemu_ = -1;
-        throw std::runtime_error("cannot start QEMU: " + std::string(std::strerror(failed)));
-    }
+    qemu_ = spawn(arguments, folder_ / "qemu.log");
 }
 
 void DebianMachine::stop_qemu()

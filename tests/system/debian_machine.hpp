@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -21,7 +22,7 @@ class DebianMachine {
 public:
     // Starts the machine; it boots while the lines are read. Throws when QEMU
     // cannot start.
-    DebianMachine(const std::filesystem::path& disk, const std::filesystem::path& package_drive,
+    DebianMachine(const std::filesystem::path& disk, std::filesystem::path package_drive,
                   SecureBoot secure_boot);
     ~DebianMachine();
     DebianMachine(const DebianMachine&) = delete;
@@ -33,14 +34,22 @@ public:
     // The port's data latch, as the hardware wired to it would set it.
     void set_port(std::uint8_t value);
 
+    // Once the guest has switched the machine off, within `timeout`, switches
+    // it on again, its disk and firmware variables as the guest left them;
+    // the lines go on where they were.
+    void switch_on_again(std::chrono::seconds timeout);
+
 private:
-    void start_qemu(const std::filesystem::path& disk, const std::filesystem::path& package_drive,
-                    SecureBoot secure_boot);
+    void start();
+    void start_qemu();
+    std::string log_text(const std::string& name) const;
     void stop_qemu();
     // A command line to the monitor, and what it answers up to its next prompt.
     std::string monitor(const std::string& command);
     std::string read_monitor_prompt();
 
+    std::filesystem::path package_drive_;
+    SecureBoot secure_boot_;
     std::filesystem::path folder_;
     pid_t qemu_ = -1;
     std::unique_ptr<SerialLine> console_;

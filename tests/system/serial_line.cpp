@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -16,11 +17,21 @@ namespace {
 
 // The multiplexer's escape key; typed twice, it is the key itself.
 constexpr char escape = '\x01';
+// The escape, then B: the multiplexer's break.
+constexpr std::string_view break_keys = "\x01"
+                                        "b";
 
 }  // namespace
 
-SerialLine::SerialLine(const std::filesystem::path& socket_path, Clock::time_point deadline)
+SerialLine::SerialLine(const std::filesystem::path& socket, Clock::time_point deadline)
 {
+    connect(socket, deadline);
+}
+
+void SerialLine::connect(const std::filesystem::path& socket_path, Clock::time_point deadline)
+{
+    if (socket_ >= 0)
+        close(std::exchange(socket_, -1));
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     const std::string path = socket_path.string();
@@ -31,10 +42,9 @@ SerialLine::SerialLine(const std::filesystem::path& socket_path, Clock::time_poi
         socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (socket_ < 0)
             throw std::runtime_error("cannot make a socket: " + std::string(std::strerror(errno)));
-        if (connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        if (::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
             return;
-        close(socket_);
-        socket_ = -1;
+        close(std::exchange(socket_, -1));
         std::this_thread::sleep_for(20ms);
     }
     throw std::runtime_error("QEMU did not open " + path + " in time");
@@ -54,21 +64,23 @@ void SerialLine::type(std::string_view keys)
             bytes += escape;
         bytes += key;
     }
-    // A serial terminal's keys come one by one; a whole line at once can
-    // overrun the emulated UART's receive buffer before the guest reads it.
-    for (const char byte : bytes) {
-        if (write(socket_, &byte, 1) != 1)
-            throw std::runtime_error("the serial line closed: " +
-                                     std::string(std::strerror(errno)));
-        read_available(1ms);
-    }
+    send(bytes);
 }
 
 void SerialLine::send_break()
 {
-    const std::string command{escape, 'b'};
-    if (write(socket_, command.data(), command.size()) != static_cast<ssize_t>(command.size()))
-        throw std::runtime_error("the serial line closed: " + std::string(std::strerror(errno)));
+    send(std::string(break_keys));
+}
+
+void SerialLine::send(const std::string& bytes)
+{
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t sent = write(socket_, bytes.data() + done, bytes.size() - done);
+        if (sent <= 0)
+            throw std::runtime_error("the serial line closed: " +
+                                     std::string(std::strerror(errno)));
+        done += static_cast<std::size_t>(sent);
+    }
 }
 
 void SerialLine::read_available(std::chrono::milliseconds wait)

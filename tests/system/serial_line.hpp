@@ -24,6 +24,9 @@ public:
     SerialLine(const SerialLine&) = delete;
     SerialLine& operator=(const SerialLine&) = delete;
 
+    // The line again, from a QEMU started anew; what came before is kept.
+    void connect(const std::filesystem::path& socket, Clock::time_point deadline);
+
     void type(std::string_view keys);
     void send_break();
 
@@ -42,6 +45,7 @@ public:
     const TerminalScreen& screen() const { return screen_; }
 
 private:
+    void send(const std::string& bytes);
     void read_available(std::chrono::milliseconds wait);
 
     int socket_ = -1;

@@ -176,7 +176,10 @@ TEST_F(UnderSecureBoot, AfterARebootPpdevIsLoadedAndTheDeviceBelongsToGroupLp)
     // package's modules-load.d file is left to load it.
     as_root("sed '/KERNEL==\"parport_pc\"/d' /lib/udev/rules.d/80-drivers.rules "
             "> /etc/udev/rules.d/80-drivers.rules");
-    root->line().type("systemctl reboot\r");
+    // Switched off and on again, a cold boot: a warm reset under TCG has
+    // been seen to leave the firmware stuck before it started GRUB.
+    root->line().type("systemctl poweroff\r");
+    machine->switch_on_again(120s);
     root->log_in("root", password, boot_time);
     // An early line, logged before any unit runs: found by its tag.
     EXPECT_NE(as_root("journalctl --boot --identifier=systemd-modules-load")
