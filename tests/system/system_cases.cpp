@@ -6,7 +6,6 @@
 //   lptwatch_system_tests DISK PACKAGE_DRIVE [gtest options]
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -33,10 +32,10 @@ constexpr auto boot_time = 300s;
 
 // lptwatch on the command line, then whether it left the terminal's modes
 // as it found them, then its own exit status as the line's.
-constexpr const char* lptwatch_watched =
-    "modes=$(stty -g); lptwatch; status=$?; "
-    "if [ \"$(stty -g)\" = \"$modes\" ]; then echo modes kept; else echo modes changed; fi; "
-    "(exit $status)";
+constexpr const char* lptwatch_watched = "modes=$(stty -g); lptwatch; status=$?; "
+                                         "if [ \"$(stty -g)\" = \"$modes\" ]; then echo \"modes "
+                                         "\"kept; else echo \"modes \"changed; fi; "
+                                         "(exit $status)";
 
 // The screen's last complete line is `line`: lptwatch's newest reading.
 void wait_for_line(SerialLine& line, const std::string& expected)
@@ -54,11 +53,12 @@ void expect_values_follow(DebianMachine& machine, GuestShell& shell)
     }
 }
 
-bool screen_shows(const SerialLine& line, const std::string& text)
+// What the line showed since `shell`'s last command line was typed, its echo
+// included; lptwatch_watched's text is typed so that its echo shows neither
+// "modes kept" nor "modes changed".
+std::string output_since_typed(GuestShell& shell)
 {
-    return std::ranges::any_of(line.screen().history(), [&](const std::string& row) {
-        return row.find(text) != std::string::npos;
-    });
+    return shell.line().output().substr(shell.typed_at());
 }
 
 // One machine for every case of a suite, booted before the first case; root
@@ -215,15 +215,15 @@ TEST_F(UnderSecureBoot, AUserInGroupLpWatchesThePortOnASerialLogin)
         },
         30s, "the key left for the shell's next command line");
     shell.line().type("\x15");  // the shell's line erased, the key with it
-    EXPECT_TRUE(screen_shows(shell.line(), "modes kept"));
+    EXPECT_NE(output_since_typed(shell).find("modes kept"), std::string::npos)
+        << output_since_typed(shell);
 
     // One break, on a serial line that is not the kernel's console.
-    shell.line().screen();
     shell.start(lptwatch_watched);
     expect_values_follow(*machine, shell);
     shell.line().send_break();
     EXPECT_EQ(shell.wait_for_status(30s), 255);
-    const std::string after = shell.line().output().substr(shell.typed_at());
+    const std::string after = output_since_typed(shell);
     EXPECT_NE(after.find("^C"), std::string::npos) << after;
     EXPECT_NE(after.find("modes kept"), std::string::npos) << after;
 }
@@ -266,7 +266,7 @@ TEST_F(UnderSecureBoot, RootOnTheSerialConsoleBreaksItWithASecondBreak)
     wait_for_line(root->line(), "PORT #378:97");
     root->line().send_break();
     EXPECT_EQ(root->wait_for_status(30s), 255);
-    const std::string after = root->line().output().substr(root->typed_at());
+    const std::string after = output_since_typed(*root);
     EXPECT_NE(after.find("^C"), std::string::npos) << after;
     EXPECT_NE(after.find("modes kept"), std::string::npos) << after;
 }
@@ -288,9 +288,8 @@ TEST_F(UnderSecureBoot, RootWithPpdevUnloadedIsToldToLoadItAndNoRawRouteIsTried)
 TEST_F(UnderSecureBoot, ThePackageRemovesWithAptLeavingNothingOfIt)
 {
     as_root("apt remove --yes lptwatch");
-    EXPECT_EQ(root->run("dpkg-query --show --showformat='${db:Status-Status}\\n' lptwatch")
-                  .output.find("installed\r\n"),
-              std::string::npos);
+    EXPECT_NE(root->run("dpkg-query --show --showformat='${db:Status-Status}\\n' lptwatch").output,
+              "installed\r\n");
     // Of what it installed, only the folders that other packages share stay.
     EXPECT_EQ(as_root("while read -r path; do [ -d \"$path\" ] || [ ! -e \"$path\" ] || "
                       "echo \"left: $path\"; done < /root/lptwatch.files; "
