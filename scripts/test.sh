@@ -81,7 +81,7 @@ step="the default build"
 cmake --build --preset default
 if [ "${1-}" = --fast ]; then
   run_tests fast "default build"
-  results+=("the vm tests left out")
+  results+=("the vm and system tests left out")
   exit 0
 fi
 run_tests default "default build"
