@@ -27,6 +27,7 @@ packages=systemd,systemd-sysv,udev,kmod,login,passwd,linux-image-amd64,shim-sign
 packages+=,grub-efi-amd64-signed,mokutil,man-db
 # The root of the test's two users; a second serial line has a login too,
 # ttyS0 being the kernel's console.
+# shellcheck disable=SC2016 # each hook's $1 is mmdebstrap's, the tree's root
 customize=(
   --customize-hook='echo lptwatch-system > "$1/etc/hostname"'
   --customize-hook='echo root:system-test | chroot "$1" chpasswd'
@@ -35,11 +36,20 @@ customize=(
   --customize-hook='chroot "$1" systemctl enable serial-getty@ttyS1.service'
   --customize-hook="\"$here/assemble-disk.sh\" \"\$1\" \"$work/disk.img\""
 )
+# Debian 12's archive as this machine's apt reaches it: its own source files
+# for bookworm, handed on as they are.
+sources=()
+for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+  if [ -f "$file" ] && grep -q -E '^[^#]*\<bookworm\>' "$file"; then
+    sources+=("$file")
+  fi
+done
+if [ ${#sources[@]} = 0 ]; then
+  echo "build-image: this machine's apt has no source for Debian 12 (bookworm)" >&2
+  exit 1
+fi
 mmdebstrap --mode=unshare --variant=minbase --format=null --include="$packages" \
-  "${customize[@]}" bookworm /dev/null \
-  "deb http://deb.debian.org/debian bookworm main" \
-  "deb http://deb.debian.org/debian bookworm-updates main" \
-  "deb http://deb.debian.org/debian-security bookworm-security main"
+  "${customize[@]}" bookworm /dev/null "${sources[@]}"
 mv "$work/disk.img" "$disk"
 echo "$recipe" >"$cache/disk.recipe"
 echo "build-image: made $disk"
