@@ -2,7 +2,7 @@
 // terminal has it: what the guest writes, kept both as the bytes that came
 // and as the screen a terminal (libvterm) shows of them, and the keys and the
 // break condition sent back. QEMU serves the line on a Unix socket behind its
-// multiplexer, whose escape Ctrl-A B puts a break on the line.
+// multiplexer, whose escape Ctrl-A then b puts a break on the line.
 #pragma once
 
 #include <chrono>
