@@ -1,14 +1,9 @@
 #include "debian_machine.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -19,6 +14,9 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "process/spawn.hpp"
+#include "socket/unix_socket.hpp"
 
 using namespace std::chrono_literals;
 
@@ -40,38 +38,12 @@ Firmware firmware(SecureBoot secure_boot)
     return {"OVMF_CODE_4M.fd", "OVMF_VARS_4M.fd"};
 }
 
-// What execve takes: the strings' own characters, then a null pointer.
-std::vector<char*> c_strings(std::vector<std::string>& strings)
-{
-    std::vector<char*> pointers;
-    std::ranges::transform(strings, std::back_inserter(pointers),
-                           [](std::string& text) { return text.data(); });
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 // Starts `arguments` in a process group of its own, killed as one at the
 // end, with its output into `log`.
 pid_t spawn(std::vector<std::string> arguments, const std::filesystem::path& log)
 {
-    std::vector<char*> argv = c_strings(arguments);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pid_t started = -1;
-    const int failed = posix_spawnp(&started, argv[0], &files, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attributes);
-    if (failed != 0)
-        throw std::runtime_error("cannot start " + arguments[0] + ": " + std::strerror(failed));
-    return started;
+    const process::ProgramImage image(std::move(arguments), {});
+    return process::spawn(image, {.log = log, .own_process_group = true});
 }
 
 // The whole run, boots and reboots included, ends within this.
@@ -99,8 +71,7 @@ DebianMachine::DebianMachine(const std::filesystem::path& disk, std::filesystem:
         const pid_t overlay = spawn({"qemu-img", "create", "-q", "-f", "qcow2", "-F", "raw", "-b",
                                      disk.string(), (folder_ / "system.qcow2").string()},
                                     folder_ / "qemu-img.log");
-        int status = 0;
-        if (waitpid(overlay, &status, 0) != overlay || status != 0)
+        if (process::wait_for(overlay) != 0)
             throw std::runtime_error("qemu-img could not make the disk's overlay: " +
                                      log_text("qemu-img.log"));
         start();
@@ -134,8 +105,7 @@ void DebianMachine::switch_on_again(std::chrono::seconds timeout)
         std::this_thread::sleep_for(100ms);
     }
     qemu_ = -1;
-    if (monitor_ >= 0)
-        close(std::exchange(monitor_, -1));
+    monitor_.reset();
     start();
 }
 
@@ -149,8 +119,7 @@ DebianMachine::~DebianMachine()
 {
     console_.reset();
     terminal_.reset();
-    if (monitor_ >= 0)
-        close(monitor_);
+    monitor_.reset();
     stop_qemu();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
@@ -223,12 +192,12 @@ std::string DebianMachine::read_monitor_prompt()
     // Not written 10s: cppcheck 2.10 fails on that literal.
     const auto deadline = SerialLine::Clock::now() + std::chrono::seconds(10);
     while (!answer.ends_with("(qemu) ")) {
-        pollfd ready = {monitor_, POLLIN, 0};
+        pollfd ready = {monitor_.get(), POLLIN, 0};
         if (SerialLine::Clock::now() >= deadline || poll(&ready, 1, 100) < 0)
             throw std::runtime_error("QEMU's monitor did not answer");
         if (ready.revents != 0) {
             char buffer[1024];
-            const ssize_t got = read(monitor_, buffer, sizeof buffer);
+            const ssize_t got = read(monitor_.get(), buffer, sizeof buffer);
             if (got <= 0)
                 throw std::runtime_error("QEMU's monitor closed");
             answer.append(buffer, static_cast<std::size_t>(got));
@@ -239,21 +208,17 @@ std::string DebianMachine::read_monitor_prompt()
 
 std::string DebianMachine::monitor(const std::string& command)
 {
-    if (monitor_ < 0) {
-        monitor_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        const std::string path = (folder_ / "monitor").string();
-        std::memcpy(address.sun_path, path.c_str(),
-                    std::min(path.size() + 1, sizeof address.sun_path));
-        if (monitor_ < 0 ||
-            connect(monitor_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-            throw std::runtime_error("cannot reach QEMU's monitor: " +
-                                     std::string(std::strerror(errno)));
+    if (!monitor_.is_open()) {
+        // Listening since QEMU started: one try.
+        monitor_ = unix_socket::connect_when_open(
+            folder_ / "monitor", SerialLine::Clock::now() + 1s,
+            [tried = false]() mutable { return !std::exchange(tried, true); });
+        if (!monitor_.is_open())
+            throw std::runtime_error("cannot reach QEMU's monitor");
         read_monitor_prompt();  // the greeting
     }
     const std::string line = command + "\n";
-    if (write(monitor_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+    if (write(monitor_.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size()))
         throw std::runtime_error("QEMU's monitor closed");
     return read_monitor_prompt();
 }

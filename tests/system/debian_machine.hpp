@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "pty/descriptor.hpp"
 #include "serial_line.hpp"
 
 enum class SecureBoot { on, off };
@@ -54,5 +55,5 @@ private:
     pid_t qemu_ = -1;
     std::unique_ptr<SerialLine> console_;
     std::unique_ptr<SerialLine> terminal_;
-    int monitor_ = -1;
+    pty::Descriptor monitor_;
 };

@@ -1,15 +1,13 @@
 #include "serial_line.hpp"
 
 #include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
-#include <utility>
+
+#include "socket/unix_socket.hpp"
 
 using namespace std::chrono_literals;
 
@@ -30,30 +28,10 @@ SerialLine::SerialLine(const std::filesystem::path& socket, Clock::time_point de
 
 void SerialLine::connect(const std::filesystem::path& socket_path, Clock::time_point deadline)
 {
-    if (socket_ >= 0)
-        close(std::exchange(socket_, -1));
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    const std::string path = socket_path.string();
-    if (path.size() >= sizeof address.sun_path)
-        throw std::runtime_error("the socket path " + path + " is too long");
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    while (Clock::now() < deadline) {
-        socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (socket_ < 0)
-            throw std::runtime_error("cannot make a socket: " + std::string(std::strerror(errno)));
-        if (::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-            return;
-        close(std::exchange(socket_, -1));
-        std::this_thread::sleep_for(20ms);
-    }
-    throw std::runtime_error("QEMU did not open " + path + " in time");
-}
-
-SerialLine::~SerialLine()
-{
-    if (socket_ >= 0)
-        close(socket_);
+    socket_.reset();
+    socket_ = unix_socket::connect_when_open(socket_path, deadline);
+    if (!socket_.is_open())
+        throw std::runtime_error("QEMU did not open " + socket_path.string() + " in time");
 }
 
 void SerialLine::type(std::string_view keys)
@@ -75,7 +53,7 @@ void SerialLine::send_break()
 void SerialLine::send(const std::string& bytes)
 {
     for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t sent = write(socket_, bytes.data() + done, bytes.size() - done);
+        const ssize_t sent = write(socket_.get(), bytes.data() + done, bytes.size() - done);
         if (sent <= 0)
             throw std::runtime_error("the serial line closed: " +
                                      std::string(std::strerror(errno)));
@@ -85,11 +63,11 @@ void SerialLine::send(const std::string& bytes)
 
 void SerialLine::read_available(std::chrono::milliseconds wait)
 {
-    pollfd ready = {socket_, POLLIN, 0};
+    pollfd ready = {socket_.get(), POLLIN, 0};
     if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0 || ready.revents == 0)
         return;
     char buffer[4096];
-    const ssize_t got = read(socket_, buffer, sizeof buffer);
+    const ssize_t got = read(socket_.get(), buffer, sizeof buffer);
     if (got <= 0)
         throw std::runtime_error("the serial line closed");
     const std::string_view bytes(buffer, static_cast<std::size_t>(got));

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "pty/descriptor.hpp"
 #include "screen/terminal_screen.hpp"
 
 class SerialLine {
@@ -20,9 +21,6 @@ public:
 
     // Connects to QEMU's socket for the line; throws when it cannot by `deadline`.
     SerialLine(const std::filesystem::path& socket, Clock::time_point deadline);
-    ~SerialLine();
-    SerialLine(const SerialLine&) = delete;
-    SerialLine& operator=(const SerialLine&) = delete;
 
     // The line again, from a QEMU started anew; what came before is kept.
     void connect(const std::filesystem::path& socket, Clock::time_point deadline);
@@ -48,7 +46,7 @@ private:
     void send(const std::string& bytes);
     void read_available(std::chrono::milliseconds wait);
 
-    int socket_ = -1;
+    pty::Descriptor socket_;
     std::string output_;
     TerminalScreen screen_{24, 80};
 };

@@ -1,8 +1,6 @@
 #include "test_machine.hpp"
 
 #include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "process/spawn.hpp"
+#include "socket/unix_socket.hpp"
 
 namespace {
 
@@ -175,26 +174,18 @@ void TestMachine::start_qemu(const std::filesystem::path& kernel,
 pty::Descriptor TestMachine::connect(const std::filesystem::path& socket_path,
                                      Clock::time_point deadline)
 {
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    const std::string path = socket_path.string();
-    if (path.size() >= sizeof address.sun_path)
-        lost("the socket path " + path + " is too long");
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    while (Clock::now() < deadline) {
-        if (waitpid(qemu_, nullptr, WNOHANG) == qemu_) {
-            qemu_ = -1;
-            lost("QEMU ended before it opened " + socket_path.filename().string());
-        }
-        pty::Descriptor line(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (!line.is_open())
-            lost("cannot make a socket for " + socket_path.filename().string() + ": " +
-                 std::strerror(errno));
-        if (::connect(line.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-            return line;
-        std::this_thread::sleep_for(20ms);
+    bool qemu_ended = false;
+    pty::Descriptor line = unix_socket::connect_when_open(socket_path, deadline, [&] {
+        qemu_ended = waitpid(qemu_, nullptr, WNOHANG) == qemu_;
+        return !qemu_ended;
+    });
+    if (qemu_ended) {
+        qemu_ = -1;
+        lost("QEMU ended before it opened " + socket_path.filename().string());
     }
-    lost("QEMU did not open " + socket_path.filename().string() + " in time");
+    if (!line.is_open())
+        lost("QEMU did not open " + socket_path.filename().string() + " in time");
+    return line;
 }
 
 std::string TestMachine::monitor(std::string_view command)
