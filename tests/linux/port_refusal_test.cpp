@@ -67,12 +67,12 @@ const std::vector<DriverPort>& ports_elsewhere()
 }
 
 Facts facts(int ioperm_error, int dev_port_error, const char* lockdown, Process process,
-            Attempt attempt, Group group = no_group, std::vector<DriverPort> driver_ports = {})
+            Attempt attempt, Group group = no_group, std::vector<DriverPort> ports_elsewhere = {})
 {
-    const DriverAttempt driver = {attempt.outcome, attempt.error, attempt.device};
-    return {ioperm_error,      dev_port_error,    lockdown, process.root,
-            process.effective, process.permitted, driver,   std::move(driver_ports),
-            group.name,        group.member};
+    const DriverAttempt driver = {attempt.outcome, attempt.error, attempt.device,
+                                  std::move(ports_elsewhere)};
+    return {ioperm_error,      dev_port_error, lockdown,   process.root, process.effective,
+            process.permitted, driver,         group.name, group.member};
 }
 
 struct RefusalCase {

@@ -29,8 +29,8 @@ using port_refusal::DriverAttempt;
 // "default", which holds the driver's defaults and exists as soon as it is loaded.
 constexpr const char* ports_folder = "/proc/sys/dev/parport";
 
-}  // namespace
-
+// Every port the driver has registered, with its base address, by name;
+// none where the driver is not loaded.
 std::vector<port_refusal::DriverPort> registered_ports()
 {
     std::vector<port_refusal::DriverPort> ports;
@@ -50,17 +50,19 @@ std::vector<port_refusal::DriverPort> registered_ports()
     return ports;
 }
 
-namespace {
-
 // The port's name ("parport0") where the driver has one at the address;
-// empty otherwise, with `attempt` saying whether it has any port at all.
+// empty otherwise, with `attempt` saying whether it has any port at all and
+// holding the ports it has elsewhere.
 std::string find_port(std::uint16_t port_address, DriverAttempt& attempt)
 {
-    const std::vector<port_refusal::DriverPort> ports = registered_ports();
+    std::vector<port_refusal::DriverPort> ports = registered_ports();
     attempt.outcome = ports.empty() ? Driver::not_loaded : Driver::no_port_at_base;
     const auto found = std::ranges::find(ports, static_cast<unsigned long>(port_address),
                                          &port_refusal::DriverPort::base);
-    return found == ports.end() ? "" : found->name;
+    if (found != ports.end())
+        return found->name;
+    attempt.ports_elsewhere = std::move(ports);
+    return "";
 }
 
 // The name of the driver's device that holds the port now ("lp0" for the

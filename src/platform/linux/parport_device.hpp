@@ -4,15 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "port_refusal.hpp"
 
 namespace parport_device {
-
-// Every port the driver has registered, with its base address, by name;
-// none where the driver is not loaded.
-std::vector<port_refusal::DriverPort> registered_ports();
 
 // The claimed node's descriptor, or -1 with `attempt` telling how far it got.
 // Where another program holds the port, says so on standard error once and

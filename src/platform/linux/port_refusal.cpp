@@ -43,8 +43,8 @@ std::string driver_reason(const Facts& facts, std::uint16_t port_address)
     case Driver::no_port_at_base: {
         std::string reason =
             "parallel-port driver: no port at " + hexadecimal(port_address, "0x%03lx");
-        if (!facts.driver_ports.empty())
-            reason += ", only " + listed(facts.driver_ports);
+        if (!driver.ports_elsewhere.empty())
+            reason += ", only " + listed(driver.ports_elsewhere);
         return reason;
     }
     case Driver::no_device_node:
@@ -59,7 +59,7 @@ std::string driver_reason(const Facts& facts, std::uint16_t port_address)
 // one address and no other, so a port has to be moved there.
 std::string port_elsewhere_hint(const Facts& facts, std::uint16_t port_address)
 {
-    if (facts.driver.outcome != Driver::no_port_at_base || facts.driver_ports.empty())
+    if (facts.driver.outcome != Driver::no_port_at_base || facts.driver.ports_elsewhere.empty())
         return "";
     const std::string address = hexadecimal(port_address, "0x%03lx");
     return "; lptwatch reads " + address +

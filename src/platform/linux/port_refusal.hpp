@@ -26,8 +26,9 @@ struct DriverPort {
 
 struct DriverAttempt {
     Driver outcome = Driver::not_loaded;
-    int error = 0;       // errno of the open or of the claim
-    std::string device;  // /dev/parportN, once the port is found
+    int error = 0;                            // errno of the open or of the claim
+    std::string device;                       // /dev/parportN, once the port is found
+    std::vector<DriverPort> ports_elsewhere;  // the driver's, where none is at the address
 };
 
 // What the program knows once every route to the port has failed.
@@ -39,7 +40,6 @@ struct Facts {
     bool raw_io_capability;  // CAP_SYS_RAWIO in the effective set
     bool raw_io_permitted;   // CAP_SYS_RAWIO in the permitted set
     DriverAttempt driver;
-    std::vector<DriverPort> driver_ports;  // where the driver has none at the address
     std::string device_group;  // the group that may read and write the device; empty if none
     bool in_device_group;      // that group among the process's own
 };

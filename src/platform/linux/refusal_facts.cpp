@@ -9,11 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "parport_device.hpp"
-
 namespace refusal_facts {
 
-using port_refusal::Driver;
 using port_refusal::DriverAttempt;
 using port_refusal::Facts;
 
@@ -87,11 +84,8 @@ Facts observe(int ioperm_error, int dev_port_error, const std::string& lockdown,
                    .raw_io_capability = raw_io.effective,
                    .raw_io_permitted = raw_io.permitted,
                    .driver = driver,
-                   .driver_ports = {},
                    .device_group = "",
                    .in_device_group = false};
-    if (driver.outcome == Driver::no_port_at_base)
-        facts.driver_ports = parport_device::registered_ports();
     observe_device_group(facts);
     return facts;
 }
