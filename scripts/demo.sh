@@ -31,7 +31,7 @@ if [ -z "$build" ]; then
   scripts/install-packages.sh build vm
   cmake --preset program
   cmake --build --preset program
-  build=build-program
+  build="build-program"
 else
   scripts/install-packages.sh vm
 fi
