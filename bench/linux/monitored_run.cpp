@@ -4,8 +4,8 @@
 
 #include <sys/wait.h>
 
+#include "process/wait_status.hpp"
 #include "pty/session.hpp"
-#include "pty/wait_status.hpp"
 #include "terminal_reader.hpp"
 
 namespace {
@@ -54,7 +54,7 @@ RunResult run_until_key(const pty::Command& command, std::optional<KeyTiming> ti
         reader.drain_until_closed(end_limit);
         const int status = session.wait_for_exit(end_limit);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            throw std::runtime_error("ended with " + pty::describe_wait_status(status) +
+            throw std::runtime_error("ended with " + process::describe_wait_status(status) +
                                      " instead of 0 after the key");
     } catch (const std::exception& failure) {
         throw std::runtime_error(command.arguments.front() + ": " + failure.what() +

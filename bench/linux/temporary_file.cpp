@@ -8,13 +8,13 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "pty/descriptor.hpp"
+#include "process/descriptor.hpp"
 
 TemporaryFile::TemporaryFile(const std::string& stem)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
     // Made, and closed again at once: the benchmark's runs write it by name.
-    if (!pty::Descriptor(mkstemp(pattern.data())).is_open())
+    if (!process::Descriptor(mkstemp(pattern.data())).is_open())
         throw std::runtime_error("cannot make a temporary file: " +
                                  std::string(std::strerror(errno)));
     path_ = pattern;

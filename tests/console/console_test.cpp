@@ -24,7 +24,7 @@
 
 #include "console.hpp"
 #include "line_buffer.hpp"
-#include "pty/descriptor.hpp"
+#include "process/descriptor.hpp"
 #include "signals.hpp"
 #include "terminal.hpp"
 
@@ -95,8 +95,8 @@ TEST_F(Console, TextsGoIntoTheLineAsTheyCome)
 
 // A pseudo-terminal for a child process to take as its controlling terminal.
 struct PseudoTerminal {
-    pty::Descriptor master;
-    pty::Descriptor slave;
+    process::Descriptor master;
+    process::Descriptor slave;
 };
 
 PseudoTerminal open_pseudo_terminal()

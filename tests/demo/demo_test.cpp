@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "behaviours/behaviours.hpp"
+#include "process/wait_status.hpp"
 #include "pty/session.hpp"
 #include "pty/terminal_modes.hpp"
-#include "pty/wait_status.hpp"
 
 namespace {
 
@@ -160,7 +160,7 @@ TEST_P(Demo, ShowsTheCountAndEndsWithItsStatus)
     session.type(c.keys);
     const int status = session.wait_for_exit(60s);
 
-    ASSERT_TRUE(WIFEXITED(status)) << pty::describe_wait_status(status);
+    ASSERT_TRUE(WIFEXITED(status)) << process::describe_wait_status(status);
     EXPECT_EQ(WEXITSTATUS(status), c.exit_status);
     EXPECT_TRUE(pty::same_modes(session.modes(), before)) << "the terminal's modes differ";
 

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "logged_process.hpp"
-#include "pty/wait_status.hpp"
+#include "process/wait_status.hpp"
 #include "runner_files.hpp"
 
 namespace dosbox_test {
@@ -66,7 +66,7 @@ std::filesystem::path Session::output_file(std::size_t index) const
 std::string Session::report() const
 {
     std::string text = "DOSBox (" + (directory_ / "dosbox.conf").string() +
-                       "): " + pty::describe_wait_status(status_) + "; it printed:\n";
+                       "): " + process::describe_wait_status(status_) + "; it printed:\n";
     std::ifstream log(directory_ / "dosbox.log");
     text.append(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
     return text;

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "logged_process.hpp"
-#include "pty/wait_status.hpp"
+#include "process/wait_status.hpp"
 #include "runner_files.hpp"
 
 namespace dosbox_x_test {
@@ -75,7 +75,7 @@ bool Session::attempt()
         {}, log));
     const std::string printed = file_text(log);
     const bool ended = status == 0 && printed.find(end_marker) != std::string::npos;
-    report_ += "cputype=" + cputype_ + ": node " + pty::describe_wait_status(status) +
+    report_ += "cputype=" + cputype_ + ": node " + process::describe_wait_status(status) +
                (ended ? "" : ", without the end marker") + "; it printed:\n" + printed + "\n";
     if (!ended)
         std::filesystem::remove_all(drive_);

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "behaviours/behaviours.hpp"
-#include "pty/wait_status.hpp"
+#include "process/wait_status.hpp"
 #include "screen_session.hpp"
 
 namespace {
@@ -79,7 +79,7 @@ TEST_P(Behaviour, ScreenStatusAndInputAsAPersonSeesThem)
     }
     const int status = session.wait_for_exit();
 
-    ASSERT_TRUE(WIFEXITED(status)) << pty::describe_wait_status(status);
+    ASSERT_TRUE(WIFEXITED(status)) << process::describe_wait_status(status);
     EXPECT_EQ(WEXITSTATUS(status), c.exit_status);
     const behaviours::Screen expected = behaviours::expected_screen(c);
     for (int row = 0; row < c.rows; ++row)

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
+#include "process/descriptor.hpp"
 #include "pty/command.hpp"
-#include "pty/descriptor.hpp"
 
 class PortGate {
 public:
@@ -25,7 +25,7 @@ public:
     void let_one_through();
 
 private:
-    pty::Descriptor test_end_;
-    pty::Descriptor program_end_;
+    process::Descriptor test_end_;
+    process::Descriptor program_end_;
     std::size_t reads_waiting_ = 0;
 };

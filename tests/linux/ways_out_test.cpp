@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pty/wait_status.hpp"
+#include "process/wait_status.hpp"
 #include "screen_session.hpp"
 
 namespace {
@@ -105,7 +105,7 @@ TEST_P(TerminationSignal, RestoresTheTerminalAndEndsByTheSignal)
     session.let_port_read();
     const int status = session.wait_for_exit();
 
-    ASSERT_TRUE(WIFSIGNALED(status)) << pty::describe_wait_status(status);
+    ASSERT_TRUE(WIFSIGNALED(status)) << process::describe_wait_status(status);
     EXPECT_EQ(WTERMSIG(status), number);
     EXPECT_TRUE(pty::same_modes(session.modes(), before));
     EXPECT_EQ(session.screen().row_text(2), "PORT #378:17");
@@ -130,7 +130,7 @@ TEST(WaysOut, SigtermEndsItWhileTheTerminalTakesNoOutput)
     const int status = session.wait_for_exit();
     tcflow(session.terminal(), TCOON);
 
-    ASSERT_TRUE(WIFSIGNALED(status)) << pty::describe_wait_status(status);
+    ASSERT_TRUE(WIFSIGNALED(status)) << process::describe_wait_status(status);
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_TRUE(pty::same_modes(session.modes(), before));
 }
@@ -170,7 +170,7 @@ TEST_P(JobControl, ContinuedItTakesTheTerminalAgainEachTime)
     // Ctrl-C is a key again, not the break.
     const int status = end_with_key(session, "\x03");
 
-    ASSERT_TRUE(WIFEXITED(status)) << pty::describe_wait_status(status);
+    ASSERT_TRUE(WIFEXITED(status)) << process::describe_wait_status(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(pty::same_modes(session.modes(), before));
     EXPECT_EQ(session.screen().row_text(3), "PORT #378:17");
@@ -209,7 +209,7 @@ TEST(WaysOut, StandardOutputAndInputAndArgumentsAreNotUsed)
     let_lines_through(session, 2);
     const int status = end_with_key(session, "x");
 
-    ASSERT_TRUE(WIFEXITED(status)) << pty::describe_wait_status(status);
+    ASSERT_TRUE(WIFEXITED(status)) << process::describe_wait_status(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(session.screen().row_text(2), "PORT #378:17");
     EXPECT_EQ(session.screen().row_text(3), "");
@@ -226,7 +226,8 @@ TEST(WaysOut, KeepsTheTerminalsColours)
     let_lines_through(session, 0);
     const int status = end_with_key(session, "x");
 
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << pty::describe_wait_status(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << process::describe_wait_status(status);
     ASSERT_EQ(session.screen().row_text(0), "PORT #378:17");
     for (int column = 0; column < 12; ++column)
         EXPECT_EQ(session.screen().foreground_index(0, column), 1) << "column " << column;
@@ -247,7 +248,8 @@ std::string refusal_of(const Launch& launch)
     }
     const int status = session.wait_for_exit();
 
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << pty::describe_wait_status(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+        << process::describe_wait_status(status);
     EXPECT_EQ(session.output(), "");
     EXPECT_TRUE(pty::same_modes(session.modes(), before));
     return session.error_output();

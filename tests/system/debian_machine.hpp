@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "pty/descriptor.hpp"
+#include "process/descriptor.hpp"
 #include "serial_line.hpp"
 
 enum class SecureBoot { on, off };
@@ -55,5 +55,5 @@ private:
     pid_t qemu_ = -1;
     std::unique_ptr<SerialLine> console_;
     std::unique_ptr<SerialLine> terminal_;
-    pty::Descriptor monitor_;
+    process::Descriptor monitor_;
 };

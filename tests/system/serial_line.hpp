@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "pty/descriptor.hpp"
+#include "process/descriptor.hpp"
 #include "screen/terminal_screen.hpp"
 
 class SerialLine {
@@ -46,7 +46,7 @@ private:
     void send(const std::string& bytes);
     void read_available(std::chrono::milliseconds wait);
 
-    pty::Descriptor socket_;
+    process::Descriptor socket_;
     std::string output_;
     TerminalScreen screen_{24, 80};
 };

@@ -90,7 +90,7 @@ TestMachine::~TestMachine()
 
 void TestMachine::release()
 {
-    for (pty::Descriptor* line : {&terminal_, &control_, &monitor_})
+    for (process::Descriptor* line : {&terminal_, &control_, &monitor_})
         line->reset();
     end_qemu();
     std::error_code ignored;
@@ -171,11 +171,11 @@ void TestMachine::start_qemu(const std::filesystem::path& kernel,
     qemu_ = process::spawn(image, {.log = folder_ / "qemu.log", .own_process_group = true});
 }
 
-pty::Descriptor TestMachine::connect(const std::filesystem::path& socket_path,
-                                     Clock::time_point deadline)
+process::Descriptor TestMachine::connect(const std::filesystem::path& socket_path,
+                                         Clock::time_point deadline)
 {
     bool qemu_ended = false;
-    pty::Descriptor line = unix_socket::connect_when_open(socket_path, deadline, [&] {
+    process::Descriptor line = unix_socket::connect_when_open(socket_path, deadline, [&] {
         qemu_ended = waitpid(qemu_, nullptr, WNOHANG) == qemu_;
         return !qemu_ended;
     });
@@ -334,7 +334,7 @@ void TestMachine::read_available(std::chrono::milliseconds wait)
     }
 }
 
-void TestMachine::send(const pty::Descriptor& line, std::string_view bytes)
+void TestMachine::send(const process::Descriptor& line, std::string_view bytes)
 {
     // One write, so that keys and a break sent together arrive together.
     // A temporary argument lives until the call returns.

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pty/descriptor.hpp"
+#include "process/descriptor.hpp"
 #include "telnet.hpp"
 
 // What may differ from one test machine's hardware to another's.
@@ -81,17 +81,17 @@ private:
                     const MachineHardware& hardware);
     void release();   // everything the machine holds, QEMU ended for sure
     void end_qemu();  // and `timeout` around it
-    pty::Descriptor connect(const std::filesystem::path& socket, Clock::time_point deadline);
+    process::Descriptor connect(const std::filesystem::path& socket, Clock::time_point deadline);
     std::string monitor(std::string_view command);
     void read_available(std::chrono::milliseconds wait);
-    void send(const pty::Descriptor& line, std::string_view bytes);
+    void send(const process::Descriptor& line, std::string_view bytes);
     [[noreturn]] void lost(const std::string& what);
 
     std::filesystem::path folder_;
     pid_t qemu_ = -1;
-    pty::Descriptor terminal_;
-    pty::Descriptor control_;
-    pty::Descriptor monitor_;
+    process::Descriptor terminal_;
+    process::Descriptor control_;
+    process::Descriptor monitor_;
     std::string monitor_input_;
     std::string control_input_;
     std::deque<std::string> reports_;

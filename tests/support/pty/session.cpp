@@ -30,8 +30,8 @@ constexpr int settle_ms = 50;
 }
 
 struct Pipe {
-    Descriptor read_end;
-    Descriptor write_end;
+    process::Descriptor read_end;
+    process::Descriptor write_end;
 };
 
 Pipe make_pipe()
@@ -39,10 +39,10 @@ Pipe make_pipe()
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         fail_with_errno("cannot make a pipe");
-    return {Descriptor(ends[0]), Descriptor(ends[1])};
+    return {process::Descriptor(ends[0]), process::Descriptor(ends[1])};
 }
 
-void make_nonblocking(const Descriptor& descriptor)
+void make_nonblocking(const process::Descriptor& descriptor)
 {
     const int flags = fcntl(descriptor.get(), F_GETFL);
     if (flags < 0 || fcntl(descriptor.get(), F_SETFL, flags | O_NONBLOCK) != 0)
@@ -185,7 +185,7 @@ void Session::start(const Command& command)
         own_terminal_.reset();
 }
 
-void Session::await_start(const Descriptor& start_channel, const std::string& program)
+void Session::await_start(const process::Descriptor& start_channel, const std::string& program)
 {
     pollfd channel{start_channel.get(), POLLIN, 0};
     if (poll(&channel, 1, static_cast<int>(patience.count())) != 1)

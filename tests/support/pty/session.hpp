@@ -19,7 +19,7 @@
 #include <termios.h>
 
 #include "command.hpp"
-#include "descriptor.hpp"
+#include "process/descriptor.hpp"
 
 namespace pty {
 
@@ -101,19 +101,19 @@ private:
     void pump_once(int timeout_ms, int woken_by);
     // Takes the holder's waiting reports of the program's wait statuses.
     void take_reports();
-    void await_start(const Descriptor& start_channel, const std::string& program);
+    void await_start(const process::Descriptor& start_channel, const std::string& program);
     // What the program wrote just before it ended may still be on its way.
     void drain_after_exit();
 
     bool controlling_terminal_;
     bool foreground_job_;
     bool watched_after_start_;
-    Descriptor master_;
-    Descriptor own_terminal_;
+    process::Descriptor master_;
+    process::Descriptor own_terminal_;
     std::string terminal_path_;
-    Descriptor errors_;
-    Descriptor reports_;
-    Descriptor release_;  // closed to let the holder end
+    process::Descriptor errors_;
+    process::Descriptor reports_;
+    process::Descriptor release_;  // closed to let the holder end
     pid_t holder_ = -1;
     pid_t program_ = -1;
     std::deque<int> stops_unseen_;  // the signal of each stop, oldest first

@@ -11,9 +11,9 @@
 
 namespace unix_socket {
 
-pty::Descriptor connect_when_open(const std::filesystem::path& path,
-                                  std::chrono::steady_clock::time_point deadline,
-                                  const std::function<bool()>& worth_waiting)
+process::Descriptor connect_when_open(const std::filesystem::path& path,
+                                      std::chrono::steady_clock::time_point deadline,
+                                      const std::function<bool()>& worth_waiting)
 {
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
@@ -22,7 +22,7 @@ pty::Descriptor connect_when_open(const std::filesystem::path& path,
         throw std::runtime_error("the socket path " + text + " is too long");
     std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
     while (std::chrono::steady_clock::now() < deadline && worth_waiting()) {
-        pty::Descriptor line(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        process::Descriptor line(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (!line.is_open())
             throw std::runtime_error("cannot make a socket for " + text + ": " +
                                      std::strerror(errno));

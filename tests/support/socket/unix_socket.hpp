@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "pty/descriptor.hpp"
+#include "process/descriptor.hpp"
 
 namespace unix_socket {
 
@@ -14,7 +14,7 @@ namespace unix_socket {
 // `worth_waiting` says so, asked before every try. A closed descriptor when
 // the time runs out or it says no; throws std::runtime_error where no socket
 // can be made for the path at all.
-pty::Descriptor connect_when_open(
+process::Descriptor connect_when_open(
     const std::filesystem::path& path, std::chrono::steady_clock::time_point deadline,
     const std::function<bool()>& worth_waiting = [] { return true; });
 

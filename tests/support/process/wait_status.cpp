@@ -4,7 +4,7 @@
 
 #include <sys/wait.h>
 
-namespace pty {
+namespace process {
 
 std::string describe_wait_status(int status)
 {
@@ -16,4 +16,4 @@ std::string describe_wait_status(int status)
     return "wait status " + std::to_string(status);
 }
 
-}  // namespace pty
+}  // namespace process

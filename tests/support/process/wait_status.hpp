@@ -2,9 +2,9 @@
 
 #include <string>
 
-namespace pty {
+namespace process {
 
 // "exit status 0", "killed by signal 9 (Killed)"...
 std::string describe_wait_status(int status);
 
-}  // namespace pty
+}  // namespace process

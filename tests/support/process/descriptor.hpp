@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-namespace pty {
+namespace process {
 
 class Descriptor {
 public:
@@ -38,4 +38,4 @@ private:
     int descriptor_ = -1;
 };
 
-}  // namespace pty
+}  // namespace process
