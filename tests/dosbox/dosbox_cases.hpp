@@ -18,7 +18,7 @@ inline constexpr Machine machines[] = {Machine::vga, Machine::hercules, Machine:
 // The value of `machine=` in DOSBox's configuration.
 const char* machine_setting(Machine machine);
 
-// Its name unique across the machines.
+// A case on one of DOSBox's machines, its name unique across them all.
 struct DosboxCase : runner_com::RunnerCase {
     Machine machine;
 };
