@@ -50,9 +50,10 @@ pass:
 ; row a character at a time and comes back here.
 line_written:
         end_line
-        ; No output status to test, unlike the Linux loop: the text goes into
-        ; the video memory by plain stores and through BIOS services, none of
-        ; which gives a result, so the status would always be 0.
+        ; The Linux loop tests the output status here; this one has none to
+        ; test, since it would always be 0: the text goes into the video
+        ; memory by plain stores and through BIOS services, none of which
+        ; gives a result.
         key_waiting
         jz      pass
         mov     al, 0
