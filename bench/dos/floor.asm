@@ -55,6 +55,8 @@ start:
 
 ; The end of every line, written out on both ways to it so that neither
 ; jumps back to the other.
+; Reads: SI (the row), BH (the page). Changes: AX, DX, the flags. Goes on to
+; next_line while no keystroke waits.
 %macro show_cursor_then_poll 0
         mov     dx, si
         mov     ah, 02h

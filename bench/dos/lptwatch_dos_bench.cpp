@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "play.hpp"
+#include "dos_cases/dos_cases.hpp"
+#include "unicorn_pc/play.hpp"
 
 namespace {
 
-using dos_test::DosCase;
+using dos_cases::DosCase;
 
 struct Run {
     const char* what;
@@ -44,15 +45,15 @@ struct Measured {
 
 Measured measure(const Run& run, const std::vector<std::uint8_t>& image, const char* name)
 {
-    const dos_test::Played played = dos_test::play(case_for(run), image);
-    const dos_test::Pc& pc = *played.pc;
+    const unicorn_pc::Played played = unicorn_pc::play(case_for(run), image);
+    const unicorn_pc::Pc& pc = *played.pc;
     if (!pc.faults.empty() || pc.exit_code != 0 || pc.port_reads != run.lines)
         throw std::runtime_error(std::string(name) + " did not run through " + run.what +
                                  (pc.faults.empty() ? "" : ": " + pc.faults.front()));
     const auto& at = pc.instructions_at_port_read;
     const auto span =
         static_cast<double>(at.back() - at[static_cast<std::size_t>(run.first_measured - 1)]);
-    return {span / (run.lines - run.first_measured), dos_test::screen_cells(pc)};
+    return {span / (run.lines - run.first_measured), unicorn_pc::screen_cells(pc)};
 }
 
 }  // namespace
@@ -60,8 +61,8 @@ Measured measure(const Run& run, const std::vector<std::uint8_t>& image, const c
 int main()
 {
     try {
-        const std::vector<std::uint8_t> program = dos_test::load_image(LPTWATCH_COM);
-        const std::vector<std::uint8_t> floor = dos_test::load_image(FLOOR_COM);
+        const std::vector<std::uint8_t> program = dos_cases::load_image(LPTWATCH_COM);
+        const std::vector<std::uint8_t> floor = dos_cases::load_image(FLOOR_COM);
         std::printf("LPTWATCH.COM: %zu bytes\n\n", program.size());
         std::printf("%-20s %14s %8s %7s\n", "instructions/line", "LPTWATCH.COM", "floor", "ratio");
         const Run runs[] = {

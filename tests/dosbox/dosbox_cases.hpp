@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dos_cases.hpp"
+#include "runner_com/runner_files.hpp"
 
 namespace dosbox_test {
 
@@ -18,11 +18,9 @@ inline constexpr Machine machines[] = {Machine::vga, Machine::hercules, Machine:
 // The value of `machine=` in DOSBox's configuration.
 const char* machine_setting(Machine machine);
 
-struct DosboxCase {
-    std::string name;  // unique across the machines
-    dos_test::DosCase dos;
+// A case on one of DOSBox's machines, its name unique across them all.
+struct DosboxCase : runner_com::RunnerCase {
     Machine machine;
-    bool output_to_file;  // standard output redirected to a file, which must stay empty
 };
 
 const std::vector<DosboxCase>& cases();

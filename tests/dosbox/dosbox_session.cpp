@@ -3,9 +3,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "logged_process.hpp"
 #include "process/wait_status.hpp"
-#include "runner_files.hpp"
+#include "runner_com/logged_process.hpp"
+#include "runner_com/runner_files.hpp"
 
 namespace dosbox_test {
 
@@ -29,38 +29,38 @@ std::string configuration(Machine machine, const std::filesystem::path& drive,
 }  // namespace
 
 Session::Session(Machine machine, std::filesystem::path directory,
-                 const std::vector<const DosboxCase*>& cases, const Programs& programs)
+                 const std::vector<const runner_com::RunnerCase*>& cases, const Programs& programs)
     : directory_(std::move(directory)), drive_(directory_ / "drive"),
       dosbox_(programs.dosbox.string())
 {
     std::filesystem::remove_all(directory_);
     std::filesystem::create_directories(directory_ / "home");
     const std::string autoexec =
-        lay_out_drive(drive_, cases, {programs.lptwatch_com, programs.runner_com});
-    write_file(directory_ / "dosbox.conf", configuration(machine, drive_, autoexec));
+        runner_com::lay_out_drive(drive_, cases, {programs.lptwatch_com, programs.runner_com});
+    runner_com::write_file(directory_ / "dosbox.conf", configuration(machine, drive_, autoexec));
 }
 
 void Session::start()
 {
-    process_ = start_logged({dosbox_, "-conf", (directory_ / "dosbox.conf").string()},
-                            {"HOME=" + (directory_ / "home").string(), "SDL_VIDEODRIVER=dummy",
-                             "SDL_AUDIODRIVER=dummy"},
-                            directory_ / "dosbox.log");
+    process_ = runner_com::start_logged({dosbox_, "-conf", (directory_ / "dosbox.conf").string()},
+                                        {"HOME=" + (directory_ / "home").string(),
+                                         "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"},
+                                        directory_ / "dosbox.log");
 }
 
 void Session::wait()
 {
-    status_ = wait_for(process_);
+    status_ = runner_com::wait_for(process_);
 }
 
 std::filesystem::path Session::dump_file(std::size_t index) const
 {
-    return case_file_name(drive_, index, ".DMP");
+    return runner_com::case_file_name(drive_, index, ".DMP");
 }
 
 std::filesystem::path Session::output_file(std::size_t index) const
 {
-    return case_file_name(drive_, index, ".OUT");
+    return runner_com::case_file_name(drive_, index, ".OUT");
 }
 
 std::string Session::report() const

@@ -22,7 +22,7 @@ public:
     // Prepares the drive in `directory` (emptied first) for `cases`, all of
     // them for `machine`.
     Session(Machine machine, std::filesystem::path directory,
-            const std::vector<const DosboxCase*>& cases, const Programs& programs);
+            const std::vector<const runner_com::RunnerCase*>& cases, const Programs& programs);
 
     // Starts DOSBox; `wait` returns once it has ended, by itself or killed.
     void start();

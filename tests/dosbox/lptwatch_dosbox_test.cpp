@@ -14,8 +14,8 @@
 
 #include "dosbox_cases.hpp"
 #include "dosbox_session.hpp"
-#include "played_case.hpp"
-#include "runner_files.hpp"
+#include "runner_com/played_case.hpp"
+#include "runner_com/runner_files.hpp"
 
 namespace dosbox_test {
 
@@ -38,7 +38,7 @@ std::map<std::string, Played> played;  // by the case's name
 void run_sessions(const Programs& programs, const std::filesystem::path& work)
 {
     for (const Machine machine : machines) {
-        std::vector<const DosboxCase*> on_machine;
+        std::vector<const runner_com::RunnerCase*> on_machine;
         for (const DosboxCase& c : cases())
             if (c.machine == machine) {
                 played[c.name] = {nullptr, on_machine.size()};
@@ -46,7 +46,7 @@ void run_sessions(const Programs& programs, const std::filesystem::path& work)
             }
         sessions.push_back(std::make_unique<Session>(machine, work / machine_setting(machine),
                                                      on_machine, programs));
-        for (const DosboxCase* c : on_machine)
+        for (const runner_com::RunnerCase* c : on_machine)
             played[c->name].session = sessions.back().get();
     }
     for (const std::unique_ptr<Session>& session : sessions)
@@ -61,11 +61,10 @@ TEST_P(InDosbox, PlaysTheCase)
 {
     const DosboxCase& c = GetParam();
     const Played& where = played.at(c.name);
-    const std::optional<Dump> found = read_dump(where.session->dump_file(where.index));
+    const std::optional<runner_com::Dump> found =
+        runner_com::read_dump(where.session->dump_file(where.index));
     ASSERT_TRUE(found) << "no dump from the case; " << where.session->report();
-    const Dump& dump = *found;
-
-    ASSERT_NO_FATAL_FAILURE(expect_played(dump, c.dos));
+    ASSERT_NO_FATAL_FAILURE(runner_com::expect_played(*found, c.dos));
 
     if (c.output_to_file) {
         const std::filesystem::path output = where.session->output_file(where.index);

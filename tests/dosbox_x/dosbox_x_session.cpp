@@ -3,9 +3,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "logged_process.hpp"
 #include "process/wait_status.hpp"
-#include "runner_files.hpp"
+#include "runner_com/logged_process.hpp"
+#include "runner_com/runner_files.hpp"
 
 namespace dosbox_x_test {
 
@@ -51,7 +51,7 @@ std::string file_text(const std::filesystem::path& file)
 }  // namespace
 
 Session::Session(std::string cputype, std::filesystem::path directory,
-                 std::vector<const dosbox_test::DosboxCase*> cases, Programs programs)
+                 std::vector<const runner_com::RunnerCase*> cases, Programs programs)
     : cputype_(std::move(cputype)), directory_(std::move(directory)), drive_(directory_ / "drive"),
       cases_(std::move(cases)), programs_(std::move(programs))
 {
@@ -63,13 +63,13 @@ bool Session::attempt()
     std::filesystem::remove_all(directory_);
     std::filesystem::create_directories(directory_);
     const std::string commands =
-        dosbox_test::lay_out_drive(drive_, cases_, {programs_.lptwatch_com, programs_.runner_com});
-    dosbox_test::write_file(drive_ / "PLAY.BAT", batch_file(commands));
+        runner_com::lay_out_drive(drive_, cases_, {programs_.lptwatch_com, programs_.runner_com});
+    runner_com::write_file(drive_ / "PLAY.BAT", batch_file(commands));
     const std::filesystem::path conf = directory_ / "dosbox-x.conf";
-    dosbox_test::write_file(conf, configuration(cputype_));
+    runner_com::write_file(conf, configuration(cputype_));
 
     const std::filesystem::path log = directory_ / "node.log";
-    const int status = dosbox_test::wait_for(dosbox_test::start_logged(
+    const int status = runner_com::wait_for(runner_com::start_logged(
         {programs_.node.string(), programs_.script.string(), programs_.emulators_package.string(),
          conf.string(), drive_.string()},
         {}, log));
@@ -91,7 +91,7 @@ void Session::run()
 
 std::filesystem::path Session::dump_file(std::size_t index) const
 {
-    return dosbox_test::case_file_name(drive_, index, ".DMP");
+    return runner_com::case_file_name(drive_, index, ".DMP");
 }
 
 std::string Session::report() const

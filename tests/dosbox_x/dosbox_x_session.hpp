@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dosbox_cases.hpp"
+#include "runner_com/runner_files.hpp"
 
 namespace dosbox_x_test {
 
@@ -25,7 +25,7 @@ struct Programs {
 class Session {
 public:
     Session(std::string cputype, std::filesystem::path directory,
-            std::vector<const dosbox_test::DosboxCase*> cases, Programs programs);
+            std::vector<const runner_com::RunnerCase*> cases, Programs programs);
 
     // Runs it to its end marker, or until it has crashed three times.
     void run();
@@ -40,7 +40,7 @@ private:
     std::string cputype_;
     std::filesystem::path directory_;
     std::filesystem::path drive_;
-    std::vector<const dosbox_test::DosboxCase*> cases_;
+    std::vector<const runner_com::RunnerCase*> cases_;
     Programs programs_;
     std::string report_;
 };

@@ -17,20 +17,20 @@
 #include <vector>
 
 #include "dosbox_x_session.hpp"
-#include "played_case.hpp"
-#include "runner_files.hpp"
+#include "runner_com/played_case.hpp"
+#include "runner_com/runner_files.hpp"
 
 namespace dosbox_x_test {
 
 namespace {
 
-using dosbox_test::DosboxCase;
+using runner_com::RunnerCase;
 
 // DOSBox-X's `cputype` values.
 constexpr const char* cputypes[] = {"8086", "80186", "286", "386"};
 
 struct ProcessorCase {
-    DosboxCase played;  // named "<cputype>: <behaviour>"
+    RunnerCase played;  // named "<cputype>: <behaviour>"
     std::size_t session;
     std::size_t index;  // in the session's cases
 };
@@ -39,12 +39,11 @@ const std::vector<ProcessorCase>& cases()
 {
     static const std::vector<ProcessorCase> table = [] {
         std::vector<ProcessorCase> t;
-        const std::vector<dos_test::DosCase> shared = dos_test::shared_cases();
+        const std::vector<dos_cases::DosCase> shared = dos_cases::shared_cases();
         for (std::size_t session = 0; session < std::size(cputypes); ++session)
             for (std::size_t index = 0; index < shared.size(); ++index) {
-                const dos_test::DosCase& c = shared[index];
-                t.push_back({{std::string(cputypes[session]) + ": " + c.behaviour.name, c,
-                              dosbox_test::Machine::vga, false},
+                const dos_cases::DosCase& c = shared[index];
+                t.push_back({{std::string(cputypes[session]) + ": " + c.behaviour.name, c},
                              session,
                              index});
             }
@@ -59,7 +58,7 @@ std::vector<std::unique_ptr<Session>> sessions;
 void run_sessions(const Programs& programs, const std::filesystem::path& work)
 {
     for (std::size_t session = 0; session < std::size(cputypes); ++session) {
-        std::vector<const DosboxCase*> on_processor;
+        std::vector<const RunnerCase*> on_processor;
         for (const ProcessorCase& c : cases())
             if (c.session == session)
                 on_processor.push_back(&c.played);
@@ -81,10 +80,9 @@ TEST_P(OnProcessor, PlaysTheCase)
 {
     const ProcessorCase& c = GetParam();
     const Session& session = *sessions.at(c.session);
-    const std::optional<dosbox_test::Dump> found =
-        dosbox_test::read_dump(session.dump_file(c.index));
+    const std::optional<runner_com::Dump> found = runner_com::read_dump(session.dump_file(c.index));
     ASSERT_TRUE(found) << "no dump from the case; " << session.report();
-    dosbox_test::expect_played(*found, c.played.dos);
+    runner_com::expect_played(*found, c.played.dos);
 }
 
 void PrintTo(const ProcessorCase& c, std::ostream* out)

@@ -8,6 +8,7 @@ BREAK_VECTOR_ADDRESS    equ 1Bh * 4
 
 ; Runs inside the keyboard interrupt, where DS is whatever the BIOS made it:
 ; the flag is reached through CS, which is the program's.
+; Reads: nothing. Changes: no register; break_pressed set.
 break_handler:
         mov     byte [cs:break_pressed], 1
         iret
@@ -16,6 +17,8 @@ break_handler:
 ; DOS: with BREAK ON, DOS checks for Ctrl-C on its calls and would read a
 ; Ctrl-C keystroke that must stay in the keyboard buffer. Interrupts wait
 ; while it is half written. ES is the video memory's before and after.
+; Reads: the INT 1Bh vector, which it keeps in vector_found. Changes: AX,
+; the flags.
 take_over_break_key:
         push    es
         xor     ax, ax
@@ -34,6 +37,7 @@ take_over_break_key:
 
 ; Puts the INT 1Bh vector back exactly as it was found. ES is left at the
 ; vector table: only the exit follows, and it needs no video memory.
+; Reads: vector_found. Changes: AX, ES (0000h), the flags.
 give_back_break_key:
         xor     ax, ax
         mov     es, ax

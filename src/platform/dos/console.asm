@@ -11,6 +11,8 @@
 ; first runs them. Start-up finds the stores by global names, so the macro
 ; is expanded once, in the loop: a second expansion fails to assemble. A
 ; line that would not fit in the row goes the wrapping way instead.
+; Reads: ES:DI, where the line starts, and BP, whether it fits. Changes: the
+; flags alone; DI stays at the line's start for the value.
 %macro write_label 0
         cmp     di, bp
         ja      wrapping_line
@@ -29,6 +31,7 @@ LABEL_CELL_STORE equ ($ - label_cells) / LABEL_LENGTH
 
 ; Splits AL (below 256) into its digits: AH the hundreds, AL the tens, and
 ; DX the units' cell.
+; Reads: AL, zero_cell. Changes: AX, DX, the flags.
 %macro split_digits 0
         aam
         mov     dx, [zero_cell]
@@ -39,6 +42,7 @@ LABEL_CELL_STORE equ ($ - label_cells) / LABEL_LENGTH
 
 ; AL, a byte, in decimal behind the label: one to three digits, no leading
 ; zeros. The loop only ever passes a port value, so a byte is all it takes.
+; Reads: AL, ES:DI (the line's start), zero_cell. Changes: AX, DX, the flags.
 %macro write_integer 0
         split_digits
         test    ah, ah
@@ -65,6 +69,8 @@ LABEL_CELL_STORE equ ($ - label_cells) / LABEL_LENGTH
 
 ; The line end: the cursor to the left edge one row down, scrolling on the
 ; bottom row, the BIOS cursor moved there, then the break key's answer.
+; Reads: the screen's state, break_pressed. Changes: what line_feed changes,
+; AH and DX. After a break it goes on to answer_break, which ends the program.
 %macro end_line 0
         line_feed
         place_cursor
@@ -77,6 +83,7 @@ LABEL_CELL_STORE equ ($ - label_cells) / LABEL_LENGTH
 ; The console on the screen that start_screen found, whose attribute its
 ; text takes: the attribute written into the label's stores and the digit
 ; 0's cell. The screen's state in the registers is kept.
+; Reads: attribute. Changes: AX, CX, the flags.
 start_console:
         mov     ah, [attribute]
         mov     al, '0'
@@ -94,6 +101,9 @@ start_console:
 ; A line that would run past the right edge, which only the first one can,
 ; when the cursor starts near it: label and value a character at a time,
 ; each that would fall past the edge starting the next row.
+; Reads: port_value, the screen's state. Gives: DI past the line, and BP and
+; SI of the row it ends on. Changes: those, AX, DX, the flags, and on the
+; bottom row CX (the scroll). Comes back by a jump, to line_written.
 wrapping_line:
         push    bx
         mov     bx, line_label
@@ -128,6 +138,9 @@ wrapping_line:
 
 ; AL: a character, put at the cursor in the text's attribute; where the row
 ; is full it goes to the start of the next one.
+; Reads: AL, ES:DI, BP, attribute; on a full row what line_feed reads.
+; Gives: DI past the cell. Changes: AH (the attribute), DX, DI, the flags;
+; on a full row also BP and SI, and on the bottom row CX (the scroll).
 put_character:
         lea     dx, [bp + LINE_ROOM]
         cmp     di, dx
@@ -144,6 +157,7 @@ put_character:
 
 ; Ctrl-Break was pressed: every waiting keystroke goes, "^C" and a line end
 ; follow, and the program ends with 255.
+; Reads: the screen's state. Does not come back.
 answer_break:
         mov     byte [break_pressed], 0
 .discard:
@@ -165,6 +179,8 @@ answer_break:
 
 ; AL: the exit code. The close answers a break still pending, puts back the
 ; vector that start-up took over and ends the program.
+; Reads: AL, break_pressed, and the screen's state for the answer. Does not
+; come back.
 terminate:
         cmp     byte [break_pressed], 0
         jne     answer_break
@@ -177,6 +193,7 @@ terminate:
 ; leave the user's setting changed after the exit. So a Ctrl-C keystroke
 ; that ended the loop may be lost here when BREAK is ON; nothing the
 ; program can do keeps it.
+; Reads: AL, the exit code. Does not come back.
 finish:
         push    ax
         call    give_back_break_key

@@ -50,8 +50,10 @@ pass:
 ; row a character at a time and comes back here.
 line_written:
         end_line
-        ; The output status needs no test: the console writes into the video
-        ; memory, which cannot fail.
+        ; The Linux loop tests the output status here; this one has none to
+        ; test, since it would always be 0: the text goes into the video
+        ; memory by plain stores and through BIOS services, none of which
+        ; gives a result.
         key_waiting
         jz      pass
         mov     al, 0
@@ -60,6 +62,8 @@ line_written:
         section .routines
 
 ; The screen as it is found, then the console on it, then the break key.
+; Reads: what start_screen reads. Gives: the screen's state in the registers
+; (see screen.asm). Changes: those, AX, CX, DX, the flags.
 start_up:
         call    start_screen
         call    start_console

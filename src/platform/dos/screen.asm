@@ -27,6 +27,10 @@ ROWS_WITHOUT_RECORD     equ 25
 ; moves up by one row, a blank row in the text's attribute comes in, and
 ; the cursor goes to its left edge. Some BIOSes lose BP in the scroll; on
 ; the bottom row its value is known.
+; Reads: SI, BP, BL (the page), the layout in memory and the attribute.
+; Gives: DI at the left edge of the new row, BP that row's limit, SI its row.
+; Changes: DI, BP, the flags; SI off the bottom row; on the bottom row AX,
+; CX and DX (the scroll), BH put back from BL.
 %macro line_feed 0
         cmp     si, [last_row_high]
         jae     %%scroll
@@ -49,6 +53,7 @@ __SECT__
 %endmacro
 
 ; Shows the BIOS cursor at the left edge of the console cursor's row.
+; Reads: SI (the row), BH (the page). Changes: AH, DX (the row and column 0).
 %macro place_cursor 0
         mov     dx, si
         mov     ah, 02h
@@ -59,6 +64,9 @@ __SECT__
 
 ; Reads the video state from the BIOS, switching a graphics mode to colour
 ; text first, and takes the cursor, the attribute under it and the layout.
+; Reads: the BIOS's video services and its data area at 0040h; DS the
+; program's. Gives: ES, DI, BP, SI and BX as the top of this file says, and
+; the layout and attribute in memory. Changes: those, AX, CX, DX, the flags.
 start_screen:
         mov     ah, 0Fh
         int     10h                 ; AL: the mode, AH: the columns, BH: the page

@@ -1,9 +1,11 @@
 #include "dos_cases.hpp"
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
+#include <stdexcept>
 
-namespace dos_test {
+namespace dos_cases {
 
 using behaviours::Ending;
 
@@ -24,6 +26,31 @@ DosCase on_its_screen(const behaviours::Case& c)
 bool is_text_mode(std::uint8_t mode)
 {
     return mode <= 3 || mode == 7;
+}
+
+int page_size(int columns, int rows)
+{
+    return (columns * rows * 2 + 0x7FF) / 0x800 * 0x800;
+}
+
+int page_count(const VideoSetup& video)
+{
+    if (video.mode == 7)
+        return 1;
+    return 0x8000 / page_size(video.columns, video.rows);
+}
+
+std::uint16_t key_word(std::uint8_t key)
+{
+    return static_cast<std::uint16_t>(0x2000 | key);
+}
+
+std::vector<std::uint8_t> load_image(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("cannot open " + path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 std::vector<DosCase> shared_cases()
@@ -167,4 +194,4 @@ const std::vector<DosCase>& dos_only_cases()
     return table;
 }
 
-}  // namespace dos_test
+}  // namespace dos_cases

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace dosbox_test {
+namespace runner_com {
 
 namespace {
 
@@ -19,4 +19,4 @@ int start_logged(std::vector<std::string> words, const std::vector<std::string>&
     return process::spawn(image, {.log = log});
 }
 
-}  // namespace dosbox_test
+}  // namespace runner_com

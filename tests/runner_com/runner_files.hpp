@@ -1,5 +1,6 @@
-// The files RUNNER.COM reads and writes on the DOSBox drive: a case file
-// that sets a case up, and the dump of what the program left behind.
+// The files RUNNER.COM reads and writes on the drive of a DOSBox session,
+// whichever DOSBox it is: a case file that sets a case up, and the dump of
+// what the program left behind.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "dos_cases.hpp"
-#include "dosbox_cases.hpp"
+#include "dos_cases/dos_cases.hpp"
 
-namespace dosbox_test {
+namespace runner_com {
+
+// A case as RUNNER.COM plays it.
+struct RunnerCase {
+    std::string name;  // unique among the cases of a test program
+    dos_cases::DosCase dos;
+    bool output_to_file = false;  // standard output redirected to a file, which must stay empty
+};
 
 struct GuestPrograms {
     std::filesystem::path lptwatch_com;
@@ -24,7 +31,7 @@ void write_file(const std::filesystem::path& file, const std::string& text);
 // case on it; returns the DOS commands that play the cases in turn, one a
 // line.
 std::string lay_out_drive(const std::filesystem::path& drive,
-                          const std::vector<const DosboxCase*>& cases,
+                          const std::vector<const RunnerCase*>& cases,
                           const GuestPrograms& programs);
 
 // The file of the case at `index` on the drive, with `extension`: ".CAS"
@@ -34,7 +41,7 @@ std::filesystem::path case_file_name(const std::filesystem::path& drive, std::si
 
 // The case file for RUNNER.COM: its header (the layout of `case` in
 // runner.asm) and the video memory the case starts with.
-std::vector<std::uint8_t> case_file(const dos_test::DosCase& c);
+std::vector<std::uint8_t> case_file(const dos_cases::DosCase& c);
 
 // What RUNNER.COM wrote after the run.
 struct Dump {
@@ -64,12 +71,12 @@ struct Dump {
     int cursor_row() const;
     int cursor_column() const;
     std::vector<std::uint16_t> keyboard_buffer() const;
-    dos_test::Cell cell_of_page(int page, int row, int column) const;  // as the case laid them out
-    dos_test::Cell cell(int row, int column) const;                    // of the active page
+    dos_cases::Cell cell_of_page(int page, int row, int column) const;  // as the case laid them out
+    dos_cases::Cell cell(int row, int column) const;                    // of the active page
     std::string row_text(int row) const;  // of the active page, every column
 };
 
 // Empty when the file is missing or not a whole dump.
 std::optional<Dump> read_dump(const std::filesystem::path& file);
 
-}  // namespace dosbox_test
+}  // namespace runner_com

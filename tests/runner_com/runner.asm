@@ -107,6 +107,8 @@ start:
         mov     ax, 4C00h
         int     21h
 
+; The case cannot be played: says so and ends the runner with 1.
+; Reads: nothing. Does not come back.
 fail:   mov     dx, failure_text
         mov     ah, 9
         int     21h
@@ -114,6 +116,8 @@ fail:   mov     dx, failure_text
         int     21h
 
 ; The first word of the command tail names the case.
+; Reads: the command tail at 81h. Gives: case_name and dump_name, the name
+; with .CAS and .DMP. Changes: AL, BX, CX, SI, DI, the flags.
 take_names:
         mov     si, 81h
 .skip:  lodsb
@@ -139,6 +143,9 @@ take_names:
         ret
 
 ; Reads the header; the image is read later, into the video memory itself.
+; Reads: the file case_name names. Gives: header, and case_handle, the file
+; left open at the image. Changes: AX, BX, CX, DX, the flags. A file that
+; cannot be opened or read whole goes to fail.
 read_case:
         mov     ax, 3D00h
         mov     dx, case_name
@@ -155,6 +162,11 @@ read_case:
         jne     fail
         ret
 
+; The interrupt vector table copied, with interrupts off while it is, into
+; vector_table_original, vector_table_before, or at DI in the runner's
+; segment (copy_vector_table).
+; Reads: the vector table; DI for copy_vector_table. Changes: CX, SI, DI,
+; the flags; interrupts on afterwards.
 copy_vector_table_to_original:
         mov     di, vector_table_original
         jmp     copy_vector_table
@@ -171,6 +183,11 @@ copy_vector_table:
         pop     ds
         ret
 
+; The video mode, the 8x8 font where the case asks for it, the video memory
+; from the rest of the case file, which is then closed, the active page and
+; the cursor.
+; Reads: header, case_handle. Changes: AX, BX, CX, DX, the flags, and what
+; the video BIOS loses in setting a mode. A short image goes to fail.
 set_up_screen:
         mov     ah, 0
         mov     al, [header + case.mode]
@@ -204,6 +221,9 @@ set_up_screen:
         int     10h
         ret
 
+; The keyboard buffer emptied, then the case's key typed if it waits at
+; the start.
+; Reads: header. Changes: AX, CX, the flags.
 set_up_keyboard:
         push    ds
         mov     ax, 40h
@@ -221,6 +241,8 @@ set_up_keyboard:
 ; The program, loaded by DOS and entered with the trap flag set. It ends
 ; through DOS at `program_ended`, which the runner makes its terminate
 ; address (PSP:0Ah) and the INT 22h vector, as DOS does when it starts one.
+; Reads: exec_block, program_name. Comes back, from program_ended, with SP,
+; DS, ES and SS as they were and every other register changed.
 run_program:
         mov     [exec_block + 4], cs
         mov     [exec_block + 8], cs
@@ -268,6 +290,10 @@ run_program:
         mov     es, bx
         iret
 
+; Where the program ends, through DOS: the runner's segments and stack
+; again, then the exit code, the port registers and the vector table after
+; the run, and back to run_program's caller.
+; Gives: exit_code, exit_kind, data_after, control_after, vector_table_after.
 program_ended:
         cli
         mov     ax, cs
@@ -292,6 +318,9 @@ program_ended:
         jmp     copy_vector_table
 
 ; INT 1, before every instruction of the program.
+; Reads: the instruction at the program's CS:IP, the program's AX and DX,
+; header. Changes: no register of the program; the counts, the latch, the
+; keyboard buffer as the case says. Ends the program past its limits.
 trap:
         push    bp
         mov     bp, sp
@@ -430,6 +459,7 @@ trap:
 
 ; INT 6: the program ran an instruction that the processor lacks. It ends
 ; through DOS as the current process, and the dump says why.
+; Reads: nothing. Does not come back.
 invalid_opcode:
         push    cs
         pop     ds
@@ -437,12 +467,18 @@ invalid_opcode:
         mov     ax, 4C00h | INVALID_OPCODE_EXIT
         int     21h
 
+; AL: the value the data register of the port gives the next read.
+; Reads: AL. Gives: data_written. Changes: DX.
 set_latch:
         mov     [data_written], al
         mov     dx, DATA_PORT
         out     dx, al
         ret
 
+; Puts a word into the keyboard buffer through the BIOS: the case's key
+; (type_key) or CX (type_word).
+; Reads: header (type_key), CX (type_word). Gives: AL 0 when the BIOS took
+; it. Changes: AX, CX (type_key), the flags.
 type_key:
         mov     cx, [header + case.key]
 type_word:
@@ -455,6 +491,7 @@ type_word:
 ; Then the keys the case types before the program answers the break; the
 ; dump counts those the BIOS took, so that a case cannot pass on keys that
 ; never reached the buffer.
+; Reads: header. Gives: typed_after_break. Changes: AX, BX, CX, the flags.
 press_break:
         push    ds
         mov     ax, 40h
@@ -479,6 +516,10 @@ press_break:
         jmp     .typed
 .done:  ret
 
+; The dump: its header, the vector tables before and after the run, the
+; BIOS data area and the video memory of the mode the program left.
+; Reads: dump_name and all of the above. Changes: AX, BX, CX, DX, the flags.
+; A file that cannot be written whole goes to fail.
 write_dump:
         mov     ah, 3Ch
         xor     cx, cx
@@ -512,6 +553,8 @@ write_dump:
         int     21h
         ret
 
+; CX bytes at DS:DX written to the file BX; a short write goes to fail.
+; Reads: BX, CX, DS:DX. Changes: AX, the flags.
 write_block:
         mov     ah, 40h
         int     21h

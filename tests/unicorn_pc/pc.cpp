@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace dos_test {
+namespace unicorn_pc {
+
+using dos_cases::page_size;
 
 namespace {
 
@@ -32,12 +34,7 @@ void check(uc_err error, const char* what)
 
 }  // namespace
 
-int page_size(int columns, int rows)
-{
-    return (columns * rows * 2 + 0x7FF) / 0x800 * 0x800;
-}
-
-Pc::Pc(const VideoSetup& video)
+Pc::Pc(const dos_cases::VideoSetup& video)
 {
     check(uc_open(UC_ARCH_X86, UC_MODE_16, &engine_), "opening the emulator");
     check(uc_mem_map(engine_, 0, memory_size, UC_PROT_ALL), "mapping the memory");
@@ -431,4 +428,4 @@ void Pc::push(std::uint16_t value)
     set_reg(UC_X86_REG_ESP, (reg(UC_X86_REG_ESP) & 0xFFFF0000U) | sp);
 }
 
-}  // namespace dos_test
+}  // namespace unicorn_pc

@@ -3,11 +3,11 @@
 // table, the screen and the keyboard buffer.
 #pragma once
 
-#include "dos_cases.hpp"
+#include "dos_cases/dos_cases.hpp"
 #include "runner_files.hpp"
 
-namespace dosbox_test {
+namespace runner_com {
 
-void expect_played(const Dump& dump, const dos_test::DosCase& c);
+void expect_played(const Dump& dump, const dos_cases::DosCase& c);
 
-}  // namespace dosbox_test
+}  // namespace runner_com

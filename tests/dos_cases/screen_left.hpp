@@ -1,6 +1,6 @@
 // What a run must leave on the screen and in the keyboard buffer, checked
-// alike on the tests' own PC and in DOSBox. `After` is either's view of the
-// machine once the program has ended, with the same readers: video_mode,
+// alike on every PC the cases are played on. `After` is that PC's view of
+// the machine once the program has ended, with the same readers: video_mode,
 // rows, columns, row_text (every column), cursor_row, cursor_column, cell,
 // cell_of_page and keyboard_buffer.
 #pragma once
@@ -14,9 +14,9 @@
 
 #include "dos_cases.hpp"
 #include "expected_cells.hpp"
-#include "play.hpp"
+#include "start_screen.hpp"
 
-namespace dos_test {
+namespace dos_cases {
 
 // `scrolls`: how often the bottom row scrolled, which decides the
 // attribute of the rows that came in.
@@ -66,4 +66,4 @@ void expect_screen_left(const After& after, const DosCase& c, int scrolls)
             << "the key stays unread";
 }
 
-}  // namespace dos_test
+}  // namespace dos_cases

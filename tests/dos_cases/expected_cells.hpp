@@ -7,10 +7,7 @@
 
 #include "dos_cases.hpp"
 
-namespace dos_test {
-
-// The attribute of every cell the program did not write, in the start screen.
-constexpr std::uint8_t background_attribute = 0x07;
+namespace dos_cases {
 
 // How often the bottom row has to scroll for the case's output.
 int expected_scrolls(const behaviours::Case& c);
@@ -21,4 +18,4 @@ int expected_scrolls(const behaviours::Case& c);
 std::optional<std::uint8_t> expected_attribute(const DosCase& c, const behaviours::Screen& screen,
                                                int scrolls, int row, int column);
 
-}  // namespace dos_test
+}  // namespace dos_cases

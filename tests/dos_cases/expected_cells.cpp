@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace dos_test {
+#include "start_screen.hpp"
+
+namespace dos_cases {
 
 int expected_scrolls(const behaviours::Case& c)
 {
@@ -33,4 +35,4 @@ std::optional<std::uint8_t> expected_attribute(const DosCase& c, const behaviour
     return std::nullopt;  // a trailing blank: written or not, it cannot be told
 }
 
-}  // namespace dos_test
+}  // namespace dos_cases

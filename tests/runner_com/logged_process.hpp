@@ -9,7 +9,7 @@
 
 #include "process/spawn.hpp"
 
-namespace dosbox_test {
+namespace runner_com {
 
 // Starts `words` (a program and its arguments) with `environment` beside
 // the variables of this process that it does not name.
@@ -19,4 +19,4 @@ int start_logged(std::vector<std::string> words, const std::vector<std::string>&
 // The wait status once the process has ended.
 using process::wait_for;
 
-}  // namespace dosbox_test
+}  // namespace runner_com

@@ -12,28 +12,15 @@
 
 #include <unicorn/unicorn.h>
 
-namespace dos_test {
+#include "dos_cases/dos_cases.hpp"
 
-struct VideoSetup {
-    std::uint8_t mode = 3;
-    int columns = 80;
-    int rows = 25;
-    bool bios_keeps_rows = true;  // false: a BIOS older than the EGA, which leaves 0 in 0040:0084
-    std::uint8_t page = 0;
-};
+namespace unicorn_pc {
 
-// The bytes of one text page as the BIOS lays the pages out: two a cell,
-// rounded up to 2 KiB.
-int page_size(int columns, int rows);
-
-struct Cell {
-    char character;
-    std::uint8_t attribute;
-};
+using dos_cases::Cell;
 
 class Pc {
 public:
-    explicit Pc(const VideoSetup& video);
+    explicit Pc(const dos_cases::VideoSetup& video);
     ~Pc();
     Pc(const Pc&) = delete;
     Pc& operator=(const Pc&) = delete;
@@ -136,4 +123,4 @@ private:
     void set_zero_flag(bool set);
 };
 
-}  // namespace dos_test
+}  // namespace unicorn_pc

@@ -1,33 +1,17 @@
 #include "play.hpp"
 
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <utility>
 
-namespace dos_test {
+#include "dos_cases/start_screen.hpp"
+
+namespace unicorn_pc {
 
 using behaviours::Ending;
-
-std::uint16_t key_word(std::uint8_t key)
-{
-    return static_cast<std::uint16_t>(0x2000 | key);
-}
-
-int page_count(const VideoSetup& video)
-{
-    if (video.mode == 7)
-        return 1;
-    return 0x8000 / page_size(video.columns, video.rows);
-}
-
-std::vector<std::uint8_t> load_image(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw std::runtime_error("cannot open " + path);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using dos_cases::DosCase;
+using dos_cases::is_text_mode;
+using dos_cases::key_word;
+using dos_cases::PlacedCell;
+using dos_cases::StartScreen;
 
 std::vector<std::string> screen_cells(const Pc& pc)
 {
@@ -36,22 +20,6 @@ std::vector<std::string> screen_cells(const Pc& pc)
     for (int row = 0; row < pc.rows(); ++row)
         rows.push_back(pc.row_text(row, Pc::RowText::with_attributes));
     return rows;
-}
-
-StartScreen start_screen(const DosCase& c)
-{
-    const behaviours::Case& b = c.behaviour;
-    StartScreen start;
-    for (int page = 0; page < page_count(c.video); ++page)
-        start.page_fills.push_back(page == c.video.page ? Cell{' ', background_attribute}
-                                                        : other_page_marker);
-    if (b.start_row > 0)
-        for (std::size_t i = 0; i < behaviours::earlier_output.size(); ++i)
-            start.on_active_page.push_back({b.start_row - 1,
-                                            static_cast<int>(i),
-                                            {behaviours::earlier_output[i], background_attribute}});
-    start.on_active_page.push_back({b.start_row, b.start_column, {' ', c.start_attribute}});
-    return start;
 }
 
 namespace {
@@ -122,4 +90,4 @@ Played play(const DosCase& c, const std::vector<std::uint8_t>& image,
     return {std::move(pc_owned), std::move(vector_table_before), std::move(screen_before)};
 }
 
-}  // namespace dos_test
+}  // namespace unicorn_pc

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "expected_cells.hpp"
-#include "screen_left.hpp"
+#include "dos_cases/expected_cells.hpp"
+#include "dos_cases/screen_left.hpp"
 
-namespace dosbox_test {
+namespace runner_com {
 
 namespace {
 
@@ -26,7 +26,7 @@ std::vector<int> changed_vectors(const Dump& dump)
 
 }  // namespace
 
-void expect_played(const Dump& dump, const dos_test::DosCase& c)
+void expect_played(const Dump& dump, const dos_cases::DosCase& c)
 {
     const behaviours::Case& b = c.behaviour;
     ASSERT_FALSE(dump.invalid_opcode) << "the program ran an instruction the processor lacks";
@@ -43,12 +43,12 @@ void expect_played(const Dump& dump, const dos_test::DosCase& c)
     // Switching a graphics mode to text, the video BIOS points INT 43h at
     // the font of the new mode; no other vector may change.
     const std::vector<int> changes_allowed =
-        dos_test::is_text_mode(c.video.mode) ? std::vector<int>{} : std::vector<int>{0x43};
+        dos_cases::is_text_mode(c.video.mode) ? std::vector<int>{} : std::vector<int>{0x43};
     EXPECT_EQ(changed_vectors(dump), changes_allowed) << "the vector table must be as it was found";
 
     ASSERT_EQ(dump.keys_typed_after_break, static_cast<int>(c.typed_after_break.size()))
         << "the BIOS refused keys typed after the break";
-    dos_test::expect_screen_left(dump, c, dos_test::expected_scrolls(b));
+    dos_cases::expect_screen_left(dump, c, dos_cases::expected_scrolls(b));
 }
 
-}  // namespace dosbox_test
+}  // namespace runner_com

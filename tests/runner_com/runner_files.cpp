@@ -3,14 +3,14 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "play.hpp"
+#include "dos_cases/start_screen.hpp"
 
-namespace dosbox_test {
+namespace runner_com {
 
 namespace {
 
-using dos_test::Cell;
-using dos_test::DosCase;
+using dos_cases::Cell;
+using dos_cases::DosCase;
 
 constexpr std::size_t most_values = 16;
 // One word of the case's room for them stays 0000h, which ends them.
@@ -31,15 +31,15 @@ void put_word(std::vector<std::uint8_t>& out, int value)
 // The start screen as video memory, page after page.
 std::vector<std::uint8_t> text_screen(const DosCase& c)
 {
-    const dos_test::StartScreen start = dos_test::start_screen(c);
-    const auto size = static_cast<std::size_t>(dos_test::page_size(c.video.columns, c.video.rows));
+    const dos_cases::StartScreen start = dos_cases::start_screen(c);
+    const auto size = static_cast<std::size_t>(dos_cases::page_size(c.video.columns, c.video.rows));
     std::vector<std::uint8_t> image;
     for (const Cell fill : start.page_fills)
         for (std::size_t offset = 0; offset < size; offset += 2) {
             image.push_back(static_cast<std::uint8_t>(fill.character));
             image.push_back(fill.attribute);
         }
-    for (const dos_test::PlacedCell& placed : start.on_active_page) {
+    for (const dos_cases::PlacedCell& placed : start.on_active_page) {
         const std::size_t at =
             static_cast<std::size_t>(c.video.page) * size +
             static_cast<std::size_t>(placed.row * c.video.columns + placed.column) * 2;
@@ -71,7 +71,7 @@ void write_file(const std::filesystem::path& file, const std::string& text)
 }
 
 std::string lay_out_drive(const std::filesystem::path& drive,
-                          const std::vector<const DosboxCase*>& cases,
+                          const std::vector<const RunnerCase*>& cases,
                           const GuestPrograms& programs)
 {
     std::filesystem::remove_all(drive);
@@ -99,7 +99,7 @@ std::filesystem::path case_file_name(const std::filesystem::path& drive, std::si
 std::vector<std::uint8_t> case_file(const DosCase& c)
 {
     const behaviours::Case& b = c.behaviour;
-    const bool text = dos_test::is_text_mode(c.video.mode);
+    const bool text = dos_cases::is_text_mode(c.video.mode);
     // A graphics screen gets pixels and the cursor somewhere inside them.
     const std::vector<std::uint8_t> image =
         text ? text_screen(c) : std::vector<std::uint8_t>(0x2000, 0x4F);
@@ -112,7 +112,7 @@ std::vector<std::uint8_t> case_file(const DosCase& c)
     out.push_back(static_cast<std::uint8_t>(text ? b.start_row : 7));
     out.push_back(static_cast<std::uint8_t>(text ? b.start_column : 13));
     out.push_back(b.ending == behaviours::Ending::key_at_start ? 1 : 0);
-    put_word(out, dos_test::key_word(b.key));
+    put_word(out, dos_cases::key_word(b.key));
     put_word(out, b.ending == behaviours::Ending::key ? b.lines : 0);
     const bool break_key = b.ending == behaviours::Ending::break_key;
     put_word(out, break_key && !c.break_at_key_poll ? b.lines : 0);
@@ -129,7 +129,7 @@ std::vector<std::uint8_t> case_file(const DosCase& c)
         throw std::runtime_error("more keys typed after the break than RUNNER.COM takes");
     for (std::size_t i = 0; i <= most_typed_after_break; ++i)
         put_word(out,
-                 i < c.typed_after_break.size() ? dos_test::key_word(c.typed_after_break[i]) : 0);
+                 i < c.typed_after_break.size() ? dos_cases::key_word(c.typed_after_break[i]) : 0);
     out.insert(out.end(), image.begin(), image.end());
     return out;
 }
@@ -138,7 +138,7 @@ std::optional<Dump> read_dump(const std::filesystem::path& file)
 {
     if (!std::filesystem::exists(file))
         return std::nullopt;
-    const std::vector<std::uint8_t> bytes = dos_test::load_image(file.string());
+    const std::vector<std::uint8_t> bytes = dos_cases::load_image(file.string());
     const std::size_t whole =
         dump_header_size + 2 * vector_table_size + bios_data_size + video_size;
     if (bytes.size() != whole || bytes[0] != 'L' || bytes[1] != 'P' || bytes[2] != 'T' ||
@@ -218,7 +218,7 @@ std::vector<std::uint16_t> Dump::keyboard_buffer() const
 Cell Dump::cell_of_page(int page, int row, int column) const
 {
     const std::size_t at = static_cast<std::size_t>(page) *
-                               static_cast<std::size_t>(dos_test::page_size(columns(), rows())) +
+                               static_cast<std::size_t>(dos_cases::page_size(columns(), rows())) +
                            static_cast<std::size_t>(row * columns() + column) * 2;
     return {static_cast<char>(video.at(at)), video.at(at + 1)};
 }
@@ -238,4 +238,4 @@ std::string Dump::row_text(int row) const
     return text;
 }
 
-}  // namespace dosbox_test
+}  // namespace runner_com

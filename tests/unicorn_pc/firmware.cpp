@@ -5,7 +5,7 @@
 
 #include "pc.hpp"
 
-namespace dos_test {
+namespace unicorn_pc {
 
 namespace {
 
@@ -158,4 +158,4 @@ void Pc::dos_service()
     }
 }
 
-}  // namespace dos_test
+}  // namespace unicorn_pc

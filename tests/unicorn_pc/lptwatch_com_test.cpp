@@ -6,16 +6,21 @@
 
 #include <gtest/gtest.h>
 
-#include "expected_cells.hpp"
+#include "dos_cases/dos_cases.hpp"
+#include "dos_cases/expected_cells.hpp"
+#include "dos_cases/screen_left.hpp"
 #include "play.hpp"
-#include "screen_left.hpp"
 
-namespace dos_test {
+namespace dos_cases {
 
 void PrintTo(const DosCase& c, std::ostream* out)
 {
     *out << '"' << c.behaviour.name << '"';
 }
+
+}  // namespace dos_cases
+
+namespace unicorn_pc {
 
 void PrintTo(const Pc::Position& at, std::ostream* out)
 {
@@ -25,10 +30,11 @@ void PrintTo(const Pc::Position& at, std::ostream* out)
 namespace {
 
 using behaviours::Ending;
+using dos_cases::DosCase;
 
 const std::vector<std::uint8_t>& image()
 {
-    static const std::vector<std::uint8_t> loaded = load_image(LPTWATCH_COM);
+    static const std::vector<std::uint8_t> loaded = dos_cases::load_image(LPTWATCH_COM);
     return loaded;
 }
 
@@ -50,8 +56,9 @@ TEST_P(LptwatchCom, PlaysTheCase)
     EXPECT_EQ(pc.vector_table(), played.vector_table_before)
         << "the vector table must be as it was found";
 
-    EXPECT_EQ(pc.scrolls, expected_scrolls(b)) << "one BIOS scroll per line end on the bottom row";
-    expect_screen_left(pc, c, pc.scrolls);
+    EXPECT_EQ(pc.scrolls, dos_cases::expected_scrolls(b))
+        << "one BIOS scroll per line end on the bottom row";
+    dos_cases::expect_screen_left(pc, c, pc.scrolls);
 }
 
 // The BIOS cursor is where the next program, or a person, finds the output
@@ -81,8 +88,10 @@ std::string name_of(const testing::TestParamInfo<DosCase>& info)
     return behaviours::test_name(info.param.behaviour);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shared, LptwatchCom, testing::ValuesIn(shared_cases()), name_of);
-INSTANTIATE_TEST_SUITE_P(DosOnly, LptwatchCom, testing::ValuesIn(dos_only_cases()), name_of);
+INSTANTIATE_TEST_SUITE_P(Shared, LptwatchCom, testing::ValuesIn(dos_cases::shared_cases()),
+                         name_of);
+INSTANTIATE_TEST_SUITE_P(DosOnly, LptwatchCom, testing::ValuesIn(dos_cases::dos_only_cases()),
+                         name_of);
 
 }  // namespace
-}  // namespace dos_test
+}  // namespace unicorn_pc
