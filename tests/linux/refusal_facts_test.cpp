@@ -35,10 +35,13 @@ using port_refusal::DriverAttempt;
 std::vector<gid_t> named_groups(std::size_t count)
 {
     std::vector<gid_t> found;
+    group entry = {};
+    group* got = nullptr;
+    char names[4096];
     setgrent();
-    while (const group* entry = getgrent())
-        if (entry->gr_gid != 0 && std::ranges::find(found, entry->gr_gid) == found.end())
-            found.push_back(entry->gr_gid);
+    while (getgrent_r(&entry, names, sizeof names, &got) == 0 && got != nullptr)
+        if (entry.gr_gid != 0 && std::ranges::find(found, entry.gr_gid) == found.end())
+            found.push_back(entry.gr_gid);
     endgrent();
     std::ranges::sort(found);
     if (found.size() > count)
@@ -48,8 +51,22 @@ std::vector<gid_t> named_groups(std::size_t count)
 
 std::string group_name(gid_t number)
 {
-    const group* entry = getgrgid(number);
-    return entry == nullptr ? "" : entry->gr_name;
+    group entry = {};
+    group* got = nullptr;
+    char names[4096];
+    if (getgrgid_r(number, &entry, names, sizeof names, &got) != 0 || got == nullptr)
+        return "";
+    return entry.gr_name;
+}
+
+uid_t nobody_id()
+{
+    passwd entry = {};
+    passwd* got = nullptr;
+    char fields[4096];
+    if (getpwnam_r("nobody", &entry, fields, sizeof fields, &got) != 0 || got == nullptr)
+        return 65534;
+    return entry.pw_uid;
 }
 
 // A stand-in for /dev/parportN in a folder of its own: mode 0660, of `group`.
@@ -68,8 +85,7 @@ public:
         // The folder open to nobody, so that the node can be looked at from there.
         const process::Descriptor node(open(path_.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600));
         if (chmod(folder_.c_str(), 0755) != 0 || !node.is_open() ||
-            fchown(node.get(), static_cast<uid_t>(-1), group) != 0 ||
-            fchmod(node.get(), 0660) != 0)
+            fchown(node.get(), static_cast<uid_t>(-1), group) != 0 || fchmod(node.get(), 0660) != 0)
             throw std::runtime_error(path_ + ": " + std::strerror(errno));
     }
     ~DeviceNode()
@@ -94,8 +110,7 @@ private:
 std::string refusal_as_nobody(const std::string& device, gid_t primary,
                               const std::vector<gid_t>& supplementary)
 {
-    const passwd* nobody = getpwnam("nobody");
-    const uid_t nobody_id = nobody == nullptr ? 65534 : nobody->pw_uid;
+    const uid_t nobody = nobody_id();
     int ends[2];
     if (pipe(ends) != 0)
         return std::string("pipe: ") + std::strerror(errno);
@@ -108,13 +123,12 @@ std::string refusal_as_nobody(const std::string& device, gid_t primary,
         reading.reset();
         std::string told;
         if (setgroups(supplementary.size(), supplementary.data()) != 0 ||
-            setresgid(primary, primary, primary) != 0 ||
-            setresuid(nobody_id, nobody_id, nobody_id) != 0) {
+            setresgid(primary, primary, primary) != 0 || setresuid(nobody, nobody, nobody) != 0) {
             told = std::string("could not become nobody: ") + std::strerror(errno);
         } else {
             const DriverAttempt attempt = {Driver::open_refused, EACCES, device, {}};
-            const port_refusal::Facts facts = refusal_facts::observe(
-                EPERM, EACCES, "[none] integrity confidentiality", attempt);
+            const port_refusal::Facts facts =
+                refusal_facts::observe(EPERM, EACCES, "[none] integrity confidentiality", attempt);
             told = std::string(facts.in_device_group ? "member" : "outsider") + "\n" +
                    facts.device_group + "\n" + port_refusal::remedy(facts, 0x378);
         }
@@ -140,7 +154,7 @@ std::string refusal_as_nobody(const std::string& device, gid_t primary,
     return told;
 }
 
-TEST(RefusalFacts, SeeTheDevicesGroupWhereverItStandsAmongTheProcesss)
+TEST(RefusalFacts, SeeAMemberOfTheDevicesGroupWhereverTheGroupStands)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "giving a process groups of the test's choice needs root";

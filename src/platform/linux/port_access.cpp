@@ -53,9 +53,7 @@ void open(std::uint16_t port_address)
     }
     const port_refusal::Facts facts =
         refusal_facts::observe(ioperm_error, dev_port_error, lockdown, driver);
-    failure::fail("cannot read I/O port 0x%03x (%s): %s", port_address,
-                  port_refusal::reasons(facts, port_address).c_str(),
-                  port_refusal::remedy(facts, port_address).c_str());
+    failure::fail("%s", port_refusal::line(facts, port_address).c_str());
 }
 
 }  // namespace port_access

@@ -45,6 +45,7 @@ struct Facts {
 };
 
 enum class Cause {
+    port_elsewhere,              // the driver's ports all stand at other addresses
     not_in_device_group,         // the device's group would let it in
     no_device_node,              // the driver has the port, ppdev is not loaded
     driver_not_loaded,           // no raw route to be had, and the driver is not loaded
@@ -64,5 +65,8 @@ std::string reasons(const Facts& facts, std::uint16_t port_address);
 
 // The advice that ends the refusal's line, after its reasons.
 std::string remedy(const Facts& facts, std::uint16_t port_address);
+
+// The whole line: the port, the reasons in brackets, and the remedy.
+std::string line(const Facts& facts, std::uint16_t port_address);
 
 }  // namespace port_refusal
