@@ -3,8 +3,10 @@
 // in platform/dos. On Linux, in platform/linux:
 //
 //   start_up                        start_up.cpp
-//   read_port                       the program's port source, which its
-//                                   CMake target names: port_access.cpp in
+//   read_port                       the program's port source, which also
+//                                   opens the port for start_up
+//                                   (port_access.hpp) and which its CMake
+//                                   target names: port_access.cpp in
 //                                   lptwatch, tests/support/scripted_port.cpp
 //                                   in the tests' lptwatch_scripted
 //   write_text, write_integer,      console.cpp
@@ -34,9 +36,10 @@ void write_integer(std::int32_t value);
 void end_line();
 
 // Non-zero when the console output has failed: the status the program then
-// ends with. On Linux always 0: a terminal that takes no more output (hung
-// up, its other end closed) ends the program in the write itself, with a line
-// on standard error and status 1, so no failure is left to report here.
+// ends with. Always 0 on Linux, where a terminal that can take no more output
+// (hung up, its other end closed) ends the program in the write itself: with
+// a line on standard error and status 1, or by the SIGHUP that a hang-up
+// brings (terminal.hpp).
 int output_status();
 
 // True when a keystroke is waiting. Never waits, never takes the keystroke.
