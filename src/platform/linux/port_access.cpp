@@ -1,6 +1,7 @@
-// Port input through the processor's own `in` instruction where the kernel
-// grants the port to this process, through /dev/port where it does not, and
-// through the kernel's parallel-port driver where neither is granted.
+// lptwatch's port source: port input through the processor's own `in`
+// instruction where the kernel grants the port to this process, through
+// /dev/port where it does not, and through the kernel's parallel-port driver
+// where neither is granted.
 #include "port_access.hpp"
 
 #include <cerrno>

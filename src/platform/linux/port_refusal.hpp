@@ -1,6 +1,7 @@
 // Why the kernel refused the port, decided from what the process can see of
 // itself and of the kernel, and the advice that fits: the least privilege
-// that would help first, and "run as root" only where root would help.
+// that would help first, "run as root" only where root would help, and no
+// privilege at all where the port stands at another address.
 #pragma once
 
 #include <cstdint>
