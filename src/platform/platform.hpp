@@ -1,6 +1,18 @@
-// The operations the monitor loop needs from the machine it runs on,
-// implemented in platform/linux; the loop sees nothing else. LPTWATCH.COM
-// has the same operations, in assembly, in platform/dos.
+// The operations the monitor loop needs from the machine it runs on; the
+// loop sees nothing else. LPTWATCH.COM has the same operations, in assembly,
+// in platform/dos. On Linux, in platform/linux:
+//
+//   start_up                        start_up.cpp
+//   read_port                       the program's port source, which also
+//                                   opens the port for start_up
+//                                   (port_access.hpp) and which its CMake
+//                                   target names: port_access.cpp in
+//                                   lptwatch, tests/support/scripted_port.cpp
+//                                   in the tests' lptwatch_scripted
+//   write_text, write_integer,      console.cpp
+//   end_line, output_status,
+//   terminate
+//   key_waiting                     key_poll.cpp
 #pragma once
 
 #include <cstdint>
@@ -23,7 +35,11 @@ void write_text(const char* text);
 void write_integer(std::int32_t value);
 void end_line();
 
-// Non-zero when the console output has failed; the console never fails.
+// Non-zero when the console output has failed: the status the program then
+// ends with. Always 0 on Linux, where a terminal that can take no more output
+// (hung up, its other end closed) ends the program in the write itself: with
+// a line on standard error and status 1, or by the SIGHUP that a hang-up
+// brings (terminal.hpp).
 int output_status();
 
 // True when a keystroke is waiting. Never waits, never takes the keystroke.

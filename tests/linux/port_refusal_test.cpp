@@ -32,7 +32,7 @@ struct Attempt {
     const char* device;
 };
 constexpr Attempt not_loaded = {Driver::not_loaded, 0, ""};
-constexpr Attempt elsewhere = {Driver::no_port_at_base, 0, ""};
+constexpr Attempt elsewhere = {Driver::no_port_at_base, 0, ""};  // with ports_elsewhere()
 constexpr Attempt no_node = {Driver::no_device_node, ENOENT, "/dev/parport0"};
 constexpr Attempt denied = {Driver::open_refused, EACCES, "/dev/parport0"};
 constexpr Attempt busy_claim = {Driver::claim_refused, ENXIO, "/dev/parport1"};
@@ -59,7 +59,7 @@ constexpr Group outside_lp = {"lp", false};
 constexpr Group inside_lp = {"lp", true};
 
 // The driver's ports, where it has none at 0x378: the board's second address,
-// and a card's, as the driver lists them.
+// and a card's.
 const std::vector<DriverPort>& ports_elsewhere()
 {
     static const std::vector<DriverPort> ports = {{"parport0", 0x278}, {"parport1", 0xD010}};
@@ -90,6 +90,21 @@ struct RefusalCase {
 std::vector<std::string> root_advice()
 {
     return {"as root,", "setcap"};
+}
+
+// Where the only ports stand elsewhere, every way to a privilege or to a
+// route, the boot without lockdown included, would read an empty address.
+std::vector<std::string> privilege_or_route_advice()
+{
+    return {"root",     "setcap", "CAP_SYS_RAWIO", "join",         "usermod",           "group",
+            "modprobe", "policy", "Secure Boot",   "boot without", "kernel_lockdown(7)"};
+}
+
+// What is said instead: the address that lptwatch reads, and how a port gets there.
+std::vector<std::string> move_the_port_advice()
+{
+    return {"lptwatch reads 0x378 alone", "a port must be set to that address", "BIOS setup",
+            "a card's by its own setting where the card offers 0x378"};
 }
 
 // Built at its first use rather than before main, where a throw could not be caught.
@@ -159,8 +174,8 @@ const std::vector<RefusalCase>& refusal_cases()
          Cause::device_refused_locked_down,
          {"run lptwatch as root"},
          {"setcap", "kernel_lockdown(7)"}},
-        {"lockdown, the driver without a port at the address",
-         facts(0, 0, integrity, root, elsewhere),
+        {"lockdown, the claim refused, as root",
+         facts(0, 0, integrity, root, busy_claim),
          Cause::locked_down,
          {"locked down", "every user, root included", "Secure Boot", "kernel_lockdown(7)"},
          {"as root,", "setcap", "modprobe"}},
@@ -169,13 +184,13 @@ const std::vector<RefusalCase>& refusal_cases()
          Cause::locked_down,
          {"kernel_lockdown(7)"},
          root_advice()},
-        {"a kernel without raw routes, the driver without the port",
-         facts(ENOSYS, ENOENT, "", root, elsewhere),
+        {"a kernel without raw routes, the claim refused",
+         facts(ENOSYS, ENOENT, "", root, busy_claim),
          Cause::no_port_access,
          {"no raw port access at all", "ioperm", "/dev/port"},
          {"as root,", "setcap", "modprobe"}},
         {"root with the capability, refused by a policy",
-         facts(EPERM, EPERM, no_lockdown, root, elsewhere),
+         facts(EPERM, EPERM, no_lockdown, root, busy_claim),
          Cause::capability_refused,
          {"holds CAP_SYS_RAWIO", "security policy", "seccomp"},
          {"as root,", "setcap", "modprobe"}},
@@ -196,7 +211,7 @@ const std::vector<RefusalCase>& refusal_cases()
           "modprobe -a parport_pc ppdev"},
          root_advice()},
         {"root without the capability, no securityfs",
-         facts(EPERM, EPERM, "", root_withheld, elsewhere),
+         facts(EPERM, EPERM, "", root_withheld, busy_claim),
          Cause::root_without_capability,
          {"bounding set"},
          {"as root,", "setcap", "modprobe"}},
@@ -206,31 +221,43 @@ const std::vector<RefusalCase>& refusal_cases()
          {"modprobe -a parport_pc ppdev", "join the group", "run lptwatch as root",
           "'setcap cap_sys_rawio+ep'"},
          {}},
-        {"a normal user, the driver without the port",
-         facts(EPERM, EACCES, "", user, elsewhere),
+        {"a normal user, the claim refused",
+         facts(EPERM, EACCES, "", user, busy_claim),
          Cause::unprivileged,
          {"run lptwatch as root", "'setcap cap_sys_rawio+ep'"},
          {"modprobe", "join"}},
-        {"a normal user, the driver's ports elsewhere",
-         facts(EPERM, EACCES, no_lockdown, user, elsewhere, no_group, ports_elsewhere()),
-         Cause::unprivileged,
-         {"run lptwatch as root", "lptwatch reads 0x378 alone", "BIOS setup", "a card's"},
-         {"modprobe", "join"}},
-        {"lockdown, the driver's ports elsewhere",
-         facts(0, 0, integrity, root, elsewhere, no_group, ports_elsewhere()),
-         Cause::locked_down,
-         {"locked down", "lptwatch reads 0x378 alone", "BIOS setup", "offers 0x378"},
-         {"as root,", "setcap", "modprobe"}},
         {"a normal user on a kernel without ioperm",
-         facts(ENOSYS, EACCES, no_lockdown, user, elsewhere),
+         facts(ENOSYS, EACCES, no_lockdown, user, denied),
          Cause::unprivileged,
          {"run lptwatch as root"},
          {}},
         {"a normal user on a kernel without /dev/port",
-         facts(EPERM, ENOENT, no_lockdown, user, elsewhere),
+         facts(EPERM, ENOENT, no_lockdown, user, denied),
          Cause::unprivileged,
          {"run lptwatch as root"},
          {}},
+        // The driver's ports all stand elsewhere: whoever runs it, locked down or not.
+        {"the ports elsewhere, a member of the group",
+         facts(EPERM, EACCES, no_lockdown, user, elsewhere, inside_lp, ports_elsewhere()),
+         Cause::port_elsewhere, move_the_port_advice(), privilege_or_route_advice()},
+        {"the ports elsewhere, a user outside the group",
+         facts(EPERM, EACCES, no_lockdown, user, elsewhere, outside_lp, ports_elsewhere()),
+         Cause::port_elsewhere, move_the_port_advice(), privilege_or_route_advice()},
+        {"the ports elsewhere, root refused by a policy",
+         facts(EPERM, EPERM, no_lockdown, root, elsewhere, no_group, ports_elsewhere()),
+         Cause::port_elsewhere, move_the_port_advice(), privilege_or_route_advice()},
+        {"the ports elsewhere, locked down, a member of the group",
+         facts(0, 0, integrity, user, elsewhere, inside_lp, ports_elsewhere()),
+         Cause::port_elsewhere, move_the_port_advice(), privilege_or_route_advice()},
+        {"the ports elsewhere, locked down, a user outside the group",
+         facts(0, 0, confidentiality, user, elsewhere, outside_lp, ports_elsewhere()),
+         Cause::port_elsewhere, move_the_port_advice(), privilege_or_route_advice()},
+        {"the ports elsewhere, locked down, as root",
+         facts(0, 0, integrity, root, elsewhere, no_group, ports_elsewhere()),
+         Cause::port_elsewhere, move_the_port_advice(), privilege_or_route_advice()},
+        {"the ports elsewhere, a kernel without raw routes",
+         facts(ENOSYS, ENOENT, "", root, elsewhere, no_group, ports_elsewhere()),
+         Cause::port_elsewhere, move_the_port_advice(), privilege_or_route_advice()},
     };
     return all;
 }
@@ -288,6 +315,22 @@ TEST(RefusalReasons, NameEachRouteAndWhyItFailed)
     };
     for (const ReasonCase& c : reason_cases)
         EXPECT_EQ(port_refusal::reasons(c.facts, 0x378), c.reasons);
+}
+
+// The whole line, with an address that has letters among its digits: every
+// address in it written one way, 0x and capitals, and the ports in the order
+// of their numbers, not of their names as strings.
+TEST(RefusalLine, WritesEveryAddressOneWayAndThePortsInTheirNumbersOrder)
+{
+    const Facts ports_out_of_order =
+        facts(EPERM, EACCES, no_lockdown, user, elsewhere, no_group,
+              {{"parport10", 0xD010}, {"parport2", 0x278}, {"parport1", 0xBC00}});
+    EXPECT_EQ(port_refusal::line(ports_out_of_order, 0x3BC),
+              "cannot read I/O port 0x3BC (ioperm: Operation not permitted; /dev/port: "
+              "Permission denied; parallel-port driver: no port at 0x3BC, only parport1 at "
+              "0xBC00, parport2 at 0x278, parport10 at 0xD010): lptwatch reads 0x3BC alone, so "
+              "a port must be set to that address: the main board's in the BIOS setup, or a "
+              "card's by its own setting where the card offers 0x3BC");
 }
 
 TEST(KernelLockdown, IsInForceWhereTheFileMarksAModeOtherThanNone)

@@ -24,10 +24,10 @@ std::uint8_t read_port(int descriptor, std::uint16_t port_address)
         if (got == 1)
             return value;
         if (got == 0)
-            failure::fail("reading I/O port 0x%03x through /dev/port failed: no byte at its offset",
+            failure::fail("reading I/O port 0x%03X through /dev/port failed: no byte at its offset",
                           port_address);
         if (errno != EINTR)
-            failure::fail("reading I/O port 0x%03x through /dev/port failed: %s", port_address,
+            failure::fail("reading I/O port 0x%03X through /dev/port failed: %s", port_address,
                           std::strerror(errno));
     }
 }

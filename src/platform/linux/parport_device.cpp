@@ -29,8 +29,8 @@ using port_refusal::DriverAttempt;
 // "default", which holds the driver's defaults and exists as soon as it is loaded.
 constexpr const char* ports_folder = "/proc/sys/dev/parport";
 
-// Every port the driver has registered, with its base address, by name;
-// none where the driver is not loaded.
+// Every port the driver has registered, with its base address, in the
+// order the folder lists them; none where the driver is not loaded.
 std::vector<port_refusal::DriverPort> registered_ports()
 {
     std::vector<port_refusal::DriverPort> ports;
@@ -46,7 +46,6 @@ std::vector<port_refusal::DriverPort> registered_ports()
         if (file >> base)
             ports.push_back({std::move(name), base});
     }
-    std::ranges::sort(ports, {}, &port_refusal::DriverPort::name);
     return ports;
 }
 
@@ -99,7 +98,7 @@ int claim(std::uint16_t port_address, DriverAttempt& attempt)
     // release. The port is looked at ten times a second instead.
     if (std::string held_by = holder(port); held_by != "none") {
         (void)std::fprintf(stderr,
-                           "lptwatch: the port at 0x%03x (%s) is held by the driver's device "
+                           "lptwatch: the port at 0x%03X (%s) is held by the driver's device "
                            "%s; waiting until it is released\n",
                            port_address, attempt.device.c_str(), held_by.c_str());
         constexpr timespec look_again = {0, 100'000'000};
@@ -126,7 +125,7 @@ std::uint8_t read_port(int device, std::uint16_t port_address)
     unsigned char value = 0;
     while (ioctl(device, PPRDATA, &value) != 0)
         if (errno != EINTR)
-            failure::fail("reading I/O port 0x%03x through the parallel-port driver failed: %s",
+            failure::fail("reading I/O port 0x%03X through the parallel-port driver failed: %s",
                           port_address, std::strerror(errno));
     return value;
 }

@@ -1,6 +1,7 @@
-// Port input through the processor's own `in` instruction where the kernel
-// grants the port to this process, through /dev/port where it does not, and
-// through the kernel's parallel-port driver where neither is granted.
+// lptwatch's port source: port input through the processor's own `in`
+// instruction where the kernel grants the port to this process, through
+// /dev/port where it does not, and through the kernel's parallel-port driver
+// where neither is granted.
 #include "port_access.hpp"
 
 #include <cerrno>
@@ -53,9 +54,7 @@ void open(std::uint16_t port_address)
     }
     const port_refusal::Facts facts =
         refusal_facts::observe(ioperm_error, dev_port_error, lockdown, driver);
-    failure::fail("cannot read I/O port 0x%03x (%s): %s", port_address,
-                  port_refusal::reasons(facts, port_address).c_str(),
-                  port_refusal::remedy(facts, port_address).c_str());
+    failure::fail("%s", port_refusal::line(facts, port_address).c_str());
 }
 
 }  // namespace port_access

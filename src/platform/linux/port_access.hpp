@@ -1,5 +1,7 @@
 // The right to read one I/O port, obtained while the program still holds
-// its privileges.
+// its privileges: what the start-up needs of the port. Each program names the
+// file that implements it, with platform::read_port, in its CMake target:
+// lptwatch port_access.cpp, the tests' lptwatch_scripted a port they script.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,13 @@
 #include "port_refusal.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string_view>
+#include <vector>
 
 #include "kernel_lockdown.hpp"
 
@@ -19,19 +24,32 @@ bool raw_routes_missing(const Facts& facts)
     return facts.ioperm_error == ENOSYS && facts.dev_port_error == ENOENT;
 }
 
-std::string hexadecimal(unsigned long address, const char* format)
+// Every address in the line the same way: "0x378", "0xD010".
+std::string hexadecimal(unsigned long address)
 {
     char text[32];
-    (void)std::snprintf(text, sizeof text, format, address);
+    (void)std::snprintf(text, sizeof text, "0x%03lX", address);
     return text;
 }
 
-// "parport0 at 0x278, parport1 at 0xD010"
-std::string listed(const std::vector<DriverPort>& ports)
+// The N of "parportN"; a name without one after all the others.
+unsigned long port_number(const std::string& name)
 {
+    constexpr std::string_view prefix = "parport";
+    unsigned long number = std::numeric_limits<unsigned long>::max();
+    if (name.starts_with(prefix))
+        (void)std::from_chars(name.data() + prefix.size(), name.data() + name.size(), number);
+    return number;
+}
+
+// "parport0 at 0x278, parport1 at 0xD010", parport2 before parport10.
+std::string listed(std::vector<DriverPort> ports)
+{
+    std::ranges::stable_sort(ports, {},
+                             [](const DriverPort& port) { return port_number(port.name); });
     std::string list;
     for (const DriverPort& port : ports)
-        list += (list.empty() ? "" : ", ") + port.name + " at " + hexadecimal(port.base, "0x%03lX");
+        list += (list.empty() ? "" : ", ") + port.name + " at " + hexadecimal(port.base);
     return list;
 }
 
@@ -41,8 +59,7 @@ std::string driver_reason(const Facts& facts, std::uint16_t port_address)
     switch (driver.outcome) {
     case Driver::not_loaded: return "parallel-port driver: not loaded";
     case Driver::no_port_at_base: {
-        std::string reason =
-            "parallel-port driver: no port at " + hexadecimal(port_address, "0x%03lx");
+        std::string reason = "parallel-port driver: no port at " + hexadecimal(port_address);
         if (!driver.ports_elsewhere.empty())
             reason += ", only " + listed(driver.ports_elsewhere);
         return reason;
@@ -53,19 +70,6 @@ std::string driver_reason(const Facts& facts, std::uint16_t port_address)
         return driver.device + ": claim refused: " + std::strerror(driver.error);
     }
     return "";
-}
-
-// Where the driver's ports are all at other addresses: the program reads its
-// one address and no other, so a port has to be moved there.
-std::string port_elsewhere_hint(const Facts& facts, std::uint16_t port_address)
-{
-    if (facts.driver.outcome != Driver::no_port_at_base || facts.driver.ports_elsewhere.empty())
-        return "";
-    const std::string address = hexadecimal(port_address, "0x%03lx");
-    return "; lptwatch reads " + address +
-           " alone, so a port must be set to that address: the main board's in the BIOS "
-           "setup, or a card's by its own setting where the card offers " +
-           address;
 }
 
 // Where the driver is not loaded, its route would still need no capability.
@@ -81,6 +85,10 @@ std::string driver_hint(const Facts& facts)
 
 Cause cause_of(const Facts& facts)
 {
+    // The program reads its one address and no other: no privilege, no route
+    // and no boot option would bring it a port that stands elsewhere.
+    if (facts.driver.outcome == Driver::no_port_at_base)
+        return Cause::port_elsewhere;
     // The driver's route first: where it would help, it asks the least.
     if (facts.driver.outcome == Driver::open_refused && facts.driver.error == EACCES &&
         !facts.device_group.empty() && !facts.in_device_group)
@@ -119,12 +127,17 @@ std::string reasons(const Facts& facts, std::uint16_t port_address)
     return raw + "; " + driver_reason(facts, port_address);
 }
 
-namespace {
-
 // The advice for the cause, the least privilege that helps first.
-std::string advice(const Facts& facts)
+std::string remedy(const Facts& facts, std::uint16_t port_address)
 {
     switch (cause_of(facts)) {
+    case Cause::port_elsewhere: {
+        const std::string address = hexadecimal(port_address);
+        return "lptwatch reads " + address +
+               " alone, so a port must be set to that address: the main board's in the BIOS "
+               "setup, or a card's by its own setting where the card offers " +
+               address;
+    }
     case Cause::not_in_device_group:
         return "join the group " + facts.device_group + ", which may read and write " +
                facts.driver.device + " (as root: usermod -aG " + facts.device_group +
@@ -176,11 +189,10 @@ std::string advice(const Facts& facts)
            ") and join the group that owns /dev/parportN; or " + raw_remedy;
 }
 
-}  // namespace
-
-std::string remedy(const Facts& facts, std::uint16_t port_address)
+std::string line(const Facts& facts, std::uint16_t port_address)
 {
-    return advice(facts) + port_elsewhere_hint(facts, port_address);
+    return "cannot read I/O port " + hexadecimal(port_address) + " (" +
+           reasons(facts, port_address) + "): " + remedy(facts, port_address);
 }
 
 }  // namespace port_refusal

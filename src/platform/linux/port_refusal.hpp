@@ -1,6 +1,7 @@
 // Why the kernel refused the port, decided from what the process can see of
 // itself and of the kernel, and the advice that fits: the least privilege
-// that would help first, and "run as root" only where root would help.
+// that would help first, "run as root" only where root would help, and no
+// privilege at all where the port stands at another address.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,7 @@ struct Facts {
 };
 
 enum class Cause {
+    port_elsewhere,              // the driver's ports all stand at other addresses
     not_in_device_group,         // the device's group would let it in
     no_device_node,              // the driver has the port, ppdev is not loaded
     driver_not_loaded,           // no raw route to be had, and the driver is not loaded
@@ -64,5 +66,8 @@ std::string reasons(const Facts& facts, std::uint16_t port_address);
 
 // The advice that ends the refusal's line, after its reasons.
 std::string remedy(const Facts& facts, std::uint16_t port_address);
+
+// The whole line: the port, the reasons in brackets, and the remedy.
+std::string line(const Facts& facts, std::uint16_t port_address);
 
 }  // namespace port_refusal
