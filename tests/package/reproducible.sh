@@ -22,8 +22,8 @@ trap 'rm -rf "$work"' EXIT
 scratch=$work/scratch
 mkdir "$scratch"
 
-commit=$(git -C "$source_tree" rev-parse --verify HEAD 2>/dev/null) ||
-  fail "$source_tree is not a git checkout: this check builds two clones of its HEAD"
+commit=$(git -C "$source_tree" rev-parse --verify HEAD 2>"$work/log") ||
+  fail "this check builds two clones of the HEAD of $source_tree, which git cannot read: $(cat "$work/log")"
 
 # Each build finds its own time, as a user's would.
 unset SOURCE_DATE_EPOCH

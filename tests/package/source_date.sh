@@ -24,8 +24,8 @@ trap 'rm -rf "$work"' EXIT
 scratch=$work/scratch
 mkdir "$scratch"
 
-commit=$(git -C "$source_tree" rev-parse --verify HEAD 2>/dev/null) ||
-  fail "$source_tree is not a git checkout: this check builds a clone of its HEAD"
+commit=$(git -C "$source_tree" rev-parse --verify HEAD 2>"$work/log") ||
+  fail "this check builds a clone and an export of the HEAD of $source_tree, which git cannot read: $(cat "$work/log")"
 deb=lptwatch_${version}_$(dpkg --print-architecture).deb
 
 # The times the entries of the package DEB are dated at, in UTC, each once.
