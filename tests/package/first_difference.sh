@@ -1,11 +1,12 @@
 # shellcheck shell=bash disable=SC2154  # the caller's scratch folder
-# Sourced by the reproducibility check: first_difference FIRST SECOND NAME
-# prints nothing and succeeds when the two files are the same byte for byte;
-# otherwise it prints the innermost part that differs first, as a path
-# through the containers ("NAME: data.tar.gz: ./usr/bin/lptwatch: sections
-# .note.gnu.build-id .debug_info"), and fails. An ar archive (a .deb) is taken apart by its
-# members, a tar or a zip by its entries' metadata then their contents, an ELF
-# file by its sections (all those that differ). Needs a scratch folder in $scratch.
+# Sourced by the checks that compare two builds: first_difference FIRST
+# SECOND NAME prints nothing and succeeds when the two files are the same
+# byte for byte; otherwise it prints the innermost part that differs first,
+# as a path through the containers ("NAME: data.tar.gz: ./usr/bin/lptwatch:
+# sections .note.gnu.build-id .debug_info"), and fails. An ar archive (a
+# .deb) is taken apart by its members, a tar or a zip by its entries'
+# metadata then their contents, an ELF file by its sections (all those that
+# differ). Needs a scratch folder in $scratch.
 
 first_difference() {
   local first=$1 second=$2 name=$3
@@ -84,7 +85,8 @@ tar_difference() {
 
 zip_difference() {
   local first=$1 second=$2 name=$3 folder entry
-  # zipinfo's first and last lines give the archive's size; the rest, each entry.
+  # zipinfo's first and last lines name the archive and give its size; the
+  # rest, each entry.
   listing_difference "$(zipinfo -T -l "$first" | sed '1d;$d')" \
     "$(zipinfo -T -l "$second" | sed '1d;$d')" "$name: entries" && return
   folder=$(unpack_folders)
