@@ -9,13 +9,9 @@ if(NOT TARGET lptwatch_dos)
 endif()
 find_program(LPTWATCH_ZIP zip REQUIRED)
 
-# The release is dated by the latest entry of the changelog, whose trailer
-# line reads " -- NAME <ADDRESS>  DATE", DATE as `date -R` writes it.
-set(changelog ${PROJECT_SOURCE_DIR}/packaging/debian/changelog)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
-file(STRINGS ${changelog} trailer REGEX "^ -- " LIMIT_COUNT 1)
-string(REGEX REPLACE "^ -- .*>  " "" release_time "${trailer}")
-execute_process(COMMAND date --utc --date=${release_time} +%Y-%m-%d
+# The release is dated by the latest entry of the changelog, as
+# cmake/reproducible.cmake reads it.
+execute_process(COMMAND date --utc --date=${LPTWATCH_RELEASE_TIME} +%Y-%m-%d
   OUTPUT_VARIABLE LPTWATCH_RELEASE_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
   COMMAND_ERROR_IS_FATAL ANY)
 
@@ -44,7 +40,7 @@ add_custom_command(OUTPUT ${package}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${tree} ${package}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${texts} ${tree}
   COMMAND ${CMAKE_COMMAND} -E copy ${LPTWATCH_COM} ${tree}/BIN/LPTWATCH.COM
-  COMMAND ${CMAKE_COMMAND} -E chdir ${tree} touch --no-create --date=${release_time} ${entries}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${tree} touch --no-create --date=${LPTWATCH_RELEASE_TIME} ${entries}
   COMMAND ${CMAKE_COMMAND} -E chdir ${tree}
           ${CMAKE_COMMAND} -E env TZ=UTC ${LPTWATCH_ZIP} -q -9 -X -k -MM ${package} ${entries}
   DEPENDS lptwatch_dos ${LPTWATCH_COM} ${texts}/APPINFO/LPTWATCH.LSM ${texts}/DOC/LPTWATCH/LPTWATCH.TXT

@@ -4,7 +4,10 @@
 # at boot and, where it is built, the DOS program.
 include(GNUInstallDirs)
 
-# Independent of the umask of whoever installs or packages.
+# The mode of every folder the install makes, whatever the umask of whoever
+# installs or packages. The install makes its folders through the umask all
+# the same: once all is in, those it made are given this mode (at the end
+# below), and CPack's staging tree likewise (cmake/package_modes.cmake).
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
@@ -28,6 +31,7 @@ install(CODE "
       endif()
       while(NOT folder STREQUAL / AND NOT IS_DIRECTORY \"\$ENV{DESTDIR}\${folder}\")
         file(APPEND \"${LPTWATCH_INSTALL_RECORD}\" \"folder \${folder}\\n\")
+        list(APPEND lptwatch_made_folders \"\$ENV{DESTDIR}\${folder}\")
         get_filename_component(folder \${folder} DIRECTORY)
       endwhile()
     endforeach()
@@ -93,9 +97,14 @@ if(TARGET lptwatch_dos)
   install(FILES ${PROJECT_BINARY_DIR}/LPTWATCH.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/lptwatch)
 endif()
 
-# Last of the install: the files it put in place, into the record above.
+# Last of the install: the files it put in place, into the record above, and
+# the folders it made given their mode.
 install(CODE "
   if(DEFINED CMAKE_SCRIPT_MODE_FILE)
+    if(lptwatch_made_folders)
+      file(CHMOD \${lptwatch_made_folders}
+        DIRECTORY_PERMISSIONS \${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+    endif()
     foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
       file(APPEND \"${LPTWATCH_INSTALL_RECORD}\" \"file \${file}\\n\")
     endforeach()

@@ -17,4 +17,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS libcap2-bin)
 # The build carries debugging information; a Debian package does not.
 set(CPACK_STRIP_FILES ON)
+# The same commit gives the same package, whoever makes it and whenever:
+# every file dated at the commit, the modes of its folders and of its
+# container's members independent of the umask.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_date.cmake)
+set(CPACK_LPTWATCH_SOURCE_DATE_FILE ${LPTWATCH_SOURCE_DATE_FILE})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_modes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_container.cmake)
 include(CPack)

@@ -59,6 +59,10 @@ depended=$(sed 's/ ([^)]*)//g' <<<"$depends")
 listing=$(dpkg-deb --contents "$deb")
 strange=$(awk '$2 != "root/root" || ($1 ~ /^d/ && $1 != "drwxr-xr-x")' <<<"$listing")
 [ -z "$strange" ] || fail "entries with other owners or modes:"$'\n'"$strange"
+# In the order of their names' bytes, whatever order the file system lists
+# them in, so that the same files always make the same archive.
+names=$(awk '{ print $6 }' <<<"$listing")
+[ "$names" = "$(LC_ALL=C sort <<<"$names")" ] || fail "the entries are not in sorted order:"$'\n'"$names"
 found=$(awk '$1 !~ /^d/ { sub("^\\./", "", $6); print $1, $6 }' <<<"$listing" | sort -k2)
 expected=$(expected_files usr)
 [ "$found" = "$expected" ] ||

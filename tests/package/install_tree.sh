@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install into a DESTDIR, under several prefixes: exactly the expected
-# files, with their modes, and each the one the build made; then the
+# files, with their modes, and each the one the build made, and every folder
+# it made 0755, though it runs under the umask 077; then the
 # uninstall target takes every one of them away again, and every folder the
 # install made, but nothing that was there before.
 # Usage: install_tree.sh BUILD_DIR SOURCE_DIR WITH_DOS
@@ -20,8 +21,10 @@ uninstall() {
 
 for prefix in usr usr/local opt/lptwatch; do
   root=$work/$prefix.root
-  DESTDIR=$root cmake --install "$build_tree" --prefix "/$prefix" >"$work/log" 2>&1 ||
+  (umask 077 && DESTDIR=$root cmake --install "$build_tree" --prefix "/$prefix") >"$work/log" 2>&1 ||
     fail "cmake --install --prefix /$prefix failed: $(cat "$work/log")"
+  strange=$(cd "$root" && find . -mindepth 1 -type d ! -perm 0755 -printf '%M %P\n')
+  [ -z "$strange" ] || fail "under /$prefix the install made folders of other modes:"$'\n'"$strange"
   found=$(cd "$root" && find . ! -type d -printf '%M %P\n' | sort -k2)
   expected=$(expected_files "$prefix")
   [ "$found" = "$expected" ] ||
@@ -34,12 +37,14 @@ for prefix in usr usr/local opt/lptwatch; do
 done
 
 # Folders that were there before, one holding a file of another program and
-# one empty, stay as they were after an install made twice and its uninstall;
+# one empty, stay as they were, their modes too, after an install made twice
+# and its uninstall;
 # and a folder that the install made stays, with its parents, while another
 # program's file has come into it since.
 root=$work/existing.root
 mkdir -p "$root/usr/local/bin" "$root/usr/local/share/man/man1"
 touch "$root/usr/local/bin/another-program"
+chmod 0750 "$root/usr/local/share/man"
 for _ in 1 2; do
   DESTDIR=$root cmake --install "$build_tree" --prefix /usr/local >"$work/log" 2>&1 ||
     fail "cmake --install --prefix /usr/local failed: $(cat "$work/log")"
@@ -52,4 +57,6 @@ expected=$(printf '%s\n' ./usr ./usr/local ./usr/local/bin ./usr/local/bin/anoth
   ./usr/local/share ./usr/local/share/man ./usr/local/share/man/man1)
 [ "$left" = "$expected" ] ||
   fail "after installing over folders already there and uninstalling, the tree holds"$'\n'"$left"$'\n'"instead of"$'\n'"$expected"
+[ "$(stat -c %a "$root/usr/local/share/man")" = 750 ] ||
+  fail "the install changed the mode of $root/usr/local/share/man, a folder that was there before"
 echo "ok: the folders that were there before"
