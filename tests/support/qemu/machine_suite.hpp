@@ -1,0 +1,93 @@
+// One machine for every case of a suite, in turn: booted before the first
+// case and switched off after the last. A boot that failed fails every case
+// with its reason. A case the cases after it build on, that failed, has them
+// not run and say why: one that lost the machine, or a step of a story (say,
+// a package installed, then used, then removed) once the story has begun.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <string>
+
+// Base is testing::Test, or testing::TestWithParam<Case> for a table of cases.
+template <typename Machine, typename Base = testing::Test>
+class MachineSuite : public Base {
+public:
+    // A machine that powers itself off (its guest asked to) is checked to
+    // end well; any other is switched off.
+    static void TearDownTestSuite()
+    {
+        if constexpr (requires(Machine & m) { m.power_off(std::chrono::seconds(60)); }) {
+            try {
+                if (machine != nullptr) {
+                    EXPECT_EQ(machine->power_off(std::chrono::seconds(60)), 0)
+                        << "QEMU's exit status after the guest's power-off";
+                }
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << error.what();
+            }
+        }
+        machine.reset();
+    }
+
+protected:
+    // The machine for the suite's cases, from `boot`; a failure is kept for
+    // the cases to report.
+    template <typename Boot>
+    static void boot_with(Boot boot)
+    {
+        try {
+            machine = boot();
+        } catch (const std::exception& error) {
+            machine.reset();
+            boot_failure = error.what();
+        }
+    }
+
+    void SetUp() override
+    {
+        if (!broken_by.empty())
+            GTEST_SKIP() << "not run: " << broken_by;
+        if (machine == nullptr)
+            FAIL() << "the machine did not boot: " << boot_failure;
+    }
+
+    void TearDown() override
+    {
+        if (story_begun && this->HasFailure() && broken_by.empty())
+            broken_by = std::string("the step before it, ") + this_case() +
+                        ", failed, and this step builds on it";
+    }
+
+    // From the case that calls it on, a failed case stops the rest.
+    static void story_begins() { story_begun = true; }
+
+    // Plays `play`, which throws when the machine is lost: the cases after
+    // it do not run.
+    template <typename Play>
+    static void play_guarded(Play play)
+    {
+        try {
+            play();
+        } catch (const std::exception& error) {
+            machine.reset();
+            broken_by = std::string("the machine was lost in ") + this_case();
+            FAIL() << error.what();
+        }
+    }
+
+    static inline std::unique_ptr<Machine> machine;
+
+private:
+    static std::string this_case()
+    {
+        return testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+
+    static inline std::string boot_failure;
+    static inline std::string broken_by;
+    static inline bool story_begun = false;
+};
