@@ -24,20 +24,20 @@
 struct QemuBoot {
     // The PC's descriptions for -readconfig, in order: the machine, then any
     // additions of this boot's own.
-    std::vector<std::filesystem::path> descriptions;
+    std::vector<std::filesystem::path> descriptions = {};
     // Settings for -set, "GROUP.ID.PROPERTY=VALUE", such as where a drive's
     // file is.
-    std::vector<std::string> settings;
+    std::vector<std::string> settings = {};
     // The chardevs that lead to the host as serial lines, in the order QEMU
     // waits for them to connect before it starts the machine.
-    std::vector<std::string> lines;
+    std::vector<std::string> lines = {};
     // The chardevs written to a log in the folder, NAME.log.
-    std::vector<std::string> logs;
+    std::vector<std::string> logs = {};
     // A Linux kernel booted by QEMU itself, rather than by the firmware from
     // a disk.
-    std::filesystem::path kernel;
-    std::filesystem::path initramfs;
-    std::string kernel_command_line;
+    std::filesystem::path kernel = {};
+    std::filesystem::path initramfs = {};
+    std::string kernel_command_line = {};
     // The whole run ends within this, whatever becomes of the test.
     std::chrono::seconds lifetime{600};
     // The machine ends, rather than starting again, when the guest resets it.
