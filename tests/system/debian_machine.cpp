@@ -28,8 +28,6 @@ Firmware firmware(SecureBoot secure_boot)
     return {"plain-firmware.cfg", "/usr/share/OVMF/OVMF_VARS_4M.fd"};
 }
 
-const std::filesystem::path machine_folder = LPTWATCH_MACHINE_FOLDER;
-
 }  // namespace
 
 DebianMachine::DebianMachine(const std::filesystem::path& disk,
@@ -53,7 +51,8 @@ DebianMachine::DebianMachine(const std::filesystem::path& disk,
     }
     // The whole run, boots and reboots included, ends within its lifetime.
     boot({
-        .descriptions = {machine_folder / "debian-pc.cfg", machine_folder / chosen.description},
+        .descriptions = {LPTWATCH_MACHINE_FOLDER "/debian-pc.cfg",
+                         std::filesystem::path(LPTWATCH_MACHINE_FOLDER) / chosen.description},
         .settings = {"drive.firmware-variables.file=" + (folder() / "variables.fd").string(),
                      "drive.system-disk.file=" + (folder() / "system.qcow2").string(),
                      "drive.package-drive.file=" + package_drive.string()},

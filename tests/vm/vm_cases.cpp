@@ -698,7 +698,7 @@ void VmCases::watch_while_running(const VmCase& c, const Before& before)
 RunOutcome VmCases::finish(const VmCase& c, const Before& before)
 {
     // Promptly, with the line still stalled.
-    const RunOutcome outcome = parse_outcome(machine->report("done", 30s));
+    RunOutcome outcome = parse_outcome(machine->report("done", 30s));
     machine->terminal().hold(false);
     machine->wait_for_quiet_terminal(300ms, 30s);
     if (kernel_locked_down) {

@@ -115,14 +115,18 @@ void QemuMachine::start_qemu()
                          {"-kernel", boot_.kernel.string(), "-initrd", boot_.initramfs.string(),
                           "-append", boot_.kernel_command_line});
     // Where the described PC's chardevs lead on the host, and the monitor.
-    const std::string here = folder_.string();
-    for (const std::string& log : boot_.logs)
-        arguments.insert(arguments.end(),
-                         {"-chardev", "file,id=" + log + ",path=" + here + "/" + log + ".log"});
-    for (const std::string& line : boot_.lines)
-        arguments.insert(arguments.end(), {"-chardev", "socket,id=" + line + ",path=" + here + "/" +
-                                                           line + ",server=on,wait=on,telnet=on"});
-    arguments.insert(arguments.end(), {"-qmp", "unix:" + here + "/monitor,server=on,wait=off"});
+    for (const std::string& log : boot_.logs) {
+        std::string chardev = "file,id=" + log;
+        chardev += ",path=" + (folder_ / log).string() + ".log";
+        arguments.insert(arguments.end(), {"-chardev", chardev});
+    }
+    for (const std::string& line : boot_.lines) {
+        std::string chardev = "socket,id=" + line;
+        chardev += ",path=" + (folder_ / line).string() + ",server=on,wait=on,telnet=on";
+        arguments.insert(arguments.end(), {"-chardev", chardev});
+    }
+    arguments.insert(arguments.end(),
+                     {"-qmp", "unix:" + (folder_ / "monitor").string() + ",server=on,wait=off"});
     ending_ = false;
     const process::ProgramImage image(std::move(arguments), {});
     qemu_ = process::spawn(image, {.log = folder_ / "qemu.log", .own_process_group = true});
