@@ -58,8 +58,8 @@ protected:
     void TearDown() override
     {
         if (story_begun && this->HasFailure() && broken_by.empty())
-            broken_by = std::string("the step before it, ") + this_case() +
-                        ", failed, and this step builds on it";
+            broken_by = std::string("the earlier step ") + this_case() +
+                        " failed, and this one builds on it";
     }
 
     // From the case that calls it on, a failed case stops the rest.
