@@ -510,7 +510,8 @@ protected:
         play_guarded([&] { play_on_machine(c); });
     }
 
-    // How the port and the driver stood before the run, to be compared with after.
+    // The port's status and control registers and the kernel's log of
+    // lockdown refusals before the run, to be compared with after.
     struct Before {
         int status;
         int control;

@@ -39,6 +39,9 @@ protected:
     template <typename Boot>
     static void boot_with(Boot boot)
     {
+        // A machine of its own, whose story starts afresh.
+        broken_by.clear();
+        story_begun = false;
         try {
             machine = boot();
         } catch (const std::exception& error) {
