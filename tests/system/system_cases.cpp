@@ -62,6 +62,10 @@ std::string output_since_typed(GuestShell& shell)
     return shell.line().output().substr(shell.typed_at());
 }
 
+// Whether the story of the suite's machine has begun: from then on, a step
+// that fails stops the rest.
+bool story_begun = false;
+
 // Root logged in on the machine's console once it has booted. Its cases are
 // one story from the package's install on: where a step fails, the steps
 // after it do not run, and say so.
@@ -77,6 +81,7 @@ public:
 protected:
     static void boot(SecureBoot secure_boot)
     {
+        story_begun = false;
         boot_with([&] {
             auto booted = std::make_unique<DebianMachine>(disk, package_drive, secure_boot);
             root = std::make_unique<GuestShell>(*booted, booted->console());
@@ -93,9 +98,17 @@ protected:
         return result.output;
     }
 
+    // Where a step of the story fails, the steps after it do not run.
+    void TearDown() override
+    {
+        if (story_begun && HasFailure())
+            skip_the_rest("the earlier step " + this_case() + " failed, and this one builds on it");
+    }
+
+    // The story begins.
     static void install_package()
     {
-        story_begins();
+        story_begun = true;
         as_root("mount -o ro /dev/vdb /mnt && cd /mnt && apt install --yes ./lptwatch_*.deb; "
                 "status=$?; cd; umount /mnt; (exit $status)");
     }

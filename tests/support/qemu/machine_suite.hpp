@@ -1,8 +1,8 @@
 // One machine for every case of a suite, in turn: booted before the first
 // case and switched off after the last. A boot that failed fails every case
-// with its reason. A case the cases after it build on, that failed, has them
-// not run and say why: one that lost the machine, or a step of a story (say,
-// a package installed, then used, then removed) once the story has begun.
+// with its reason. A failed case that the cases after it build on has them
+// not run, each saying why: one that lost the machine, or a step of a story
+// that the suite tells (say, a package installed, then used, then removed).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,9 +39,8 @@ protected:
     template <typename Boot>
     static void boot_with(Boot boot)
     {
-        // A machine of its own, whose story starts afresh.
+        // A machine of its own, whose cases start afresh.
         broken_by.clear();
-        story_begun = false;
         try {
             machine = boot();
         } catch (const std::exception& error) {
@@ -58,15 +57,13 @@ protected:
             FAIL() << "the machine did not boot: " << boot_failure;
     }
 
-    void TearDown() override
+    // The cases after this one do not run, and say `why`; the first reason
+    // given is the one kept.
+    static void skip_the_rest(const std::string& why)
     {
-        if (story_begun && this->HasFailure() && broken_by.empty())
-            broken_by = std::string("the earlier step ") + this_case() +
-                        " failed, and this one builds on it";
+        if (broken_by.empty())
+            broken_by = why;
     }
-
-    // From the case that calls it on, a failed case stops the rest.
-    static void story_begins() { story_begun = true; }
 
     // Plays `play`, which throws when the machine is lost: the cases after
     // it do not run.
@@ -77,20 +74,19 @@ protected:
             play();
         } catch (const std::exception& error) {
             machine.reset();
-            broken_by = std::string("the machine was lost in ") + this_case();
+            skip_the_rest("the machine was lost in " + this_case());
             FAIL() << error.what();
         }
     }
 
     static inline std::unique_ptr<Machine> machine;
 
-private:
     static std::string this_case()
     {
         return testing::UnitTest::GetInstance()->current_test_info()->name();
     }
 
+private:
     static inline std::string boot_failure;
     static inline std::string broken_by;
-    static inline bool story_begun = false;
 };

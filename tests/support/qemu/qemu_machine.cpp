@@ -52,13 +52,13 @@ QemuMachine::QemuMachine(std::string_view kind)
     if (!on_path("qemu-system-x86_64"))
         throw std::runtime_error(
             "qemu-system-x86_64 is not installed: run scripts/install-packages.sh as root");
-    std::string folder =
+    std::string made =
         (std::filesystem::temp_directory_path() / ("lptwatch-" + std::string(kind) + ".XXXXXX"))
             .string();
-    if (mkdtemp(folder.data()) == nullptr)
+    if (mkdtemp(made.data()) == nullptr)
         throw std::runtime_error("cannot make a folder for the machine: " +
                                  std::string(std::strerror(errno)));
-    folder_ = folder;
+    folder_ = made;
 }
 
 QemuMachine::~QemuMachine()
@@ -76,8 +76,8 @@ void QemuMachine::boot(QemuBoot boot)
         if (!needed.empty() && !std::filesystem::exists(needed))
             throw std::runtime_error("the machine needs " + needed.string() + ", which is missing");
     boot_ = std::move(boot);
-    for (const std::string& name : boot_.lines)
-        lines_.push_back(std::make_unique<SerialLine>(name));
+    std::transform(boot_.lines.begin(), boot_.lines.end(), std::back_inserter(lines_),
+                   [](const std::string& name) { return std::make_unique<SerialLine>(name); });
     start_qemu();
     connect_all();
 }
@@ -120,9 +120,9 @@ void QemuMachine::start_qemu()
         chardev += ",path=" + (folder_ / log).string() + ".log";
         arguments.insert(arguments.end(), {"-chardev", chardev});
     }
-    for (const std::string& line : boot_.lines) {
-        std::string chardev = "socket,id=" + line;
-        chardev += ",path=" + (folder_ / line).string() + ",server=on,wait=on,telnet=on";
+    for (const std::string& name : boot_.lines) {
+        std::string chardev = "socket,id=" + name;
+        chardev += ",path=" + (folder_ / name).string() + ",server=on,wait=on,telnet=on";
         arguments.insert(arguments.end(), {"-chardev", chardev});
     }
     arguments.insert(arguments.end(),
@@ -151,8 +151,8 @@ void QemuMachine::connect_all()
             lost("QEMU did not open " + name + " in time");
         return socket;
     };
-    for (const auto& line : lines_)
-        line->connect(connect(line->name()));
+    for (const auto& serial : lines_)
+        serial->connect(connect(serial->name()));
     monitor_ = connect("monitor");
     monitor_input_.clear();
     monitor("");  // the greeting and the capabilities handshake
@@ -189,15 +189,15 @@ int QemuMachine::wait_for_end(std::chrono::milliseconds timeout)
     }
     qemu_ = -1;
     monitor_.reset();
-    for (const auto& line : lines_)
-        line->close();
+    for (const auto& serial : lines_)
+        serial->close();
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 SerialLine& QemuMachine::line(std::string_view name)
 {
     const auto found = std::find_if(lines_.begin(), lines_.end(),
-                                    [&](const auto& line) { return line->name() == name; });
+                                    [&](const auto& serial) { return serial->name() == name; });
     if (found == lines_.end())
         throw std::logic_error("the machine has no line " + std::string(name));
     return **found;
@@ -287,22 +287,23 @@ void QemuMachine::read_available(std::chrono::milliseconds wait)
 {
     // A negative descriptor is left out of the poll.
     std::vector<pollfd> ready;
-    for (const auto& line : lines_)
-        ready.push_back({line->held() ? -1 : line->socket().get(), POLLIN, 0});
+    std::transform(lines_.begin(), lines_.end(), std::back_inserter(ready), [](const auto& serial) {
+        return pollfd{serial->held() ? -1 : serial->socket().get(), POLLIN, 0};
+    });
     if (poll(ready.data(), ready.size(), static_cast<int>(wait.count())) < 0 && errno != EINTR)
         lost("poll failed: " + std::string(std::strerror(errno)));
     for (std::size_t index = 0; index < ready.size(); ++index) {
         if (ready[index].revents == 0)
             continue;
-        SerialLine& line = *lines_[index];
+        SerialLine& serial = *lines_[index];
         char buffer[65536];
-        const ssize_t got = read(line.socket().get(), buffer, sizeof buffer);
+        const ssize_t got = read(serial.socket().get(), buffer, sizeof buffer);
         if (got <= 0 && ending_)
-            line.close();
+            serial.close();
         else if (got <= 0)
-            lost("the " + line.name() + " line closed");
+            lost("the " + serial.name() + " line closed");
         else
-            line.take({buffer, static_cast<std::size_t>(got)});
+            serial.take({buffer, static_cast<std::size_t>(got)});
     }
 }
 
@@ -312,7 +313,7 @@ void QemuMachine::lost(const std::string& what) const
         "machine: " + what + "\n--- QEMU:\n" + tail(file_text(folder_ / "qemu.log"));
     for (const std::string& log : boot_.logs)
         message += "\n--- " + log + ":\n" + tail(file_text(folder_ / (log + ".log")));
-    for (const auto& line : lines_)
-        message += "\n--- the " + line->name() + " line:\n" + tail(line->output());
+    for (const auto& serial : lines_)
+        message += "\n--- the " + serial->name() + " line:\n" + tail(serial->output());
     throw std::runtime_error(message);
 }
