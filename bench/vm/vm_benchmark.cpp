@@ -27,9 +27,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = TestMachine::Clock;
 
-// One instruction per nanosecond of the guest's clock, so that its time reads
-// as a count of instructions.
-constexpr int icount_shift = 0;
 constexpr int cost_rounds = 3;
 
 // Counts the line ends that reach the host, and when the first and the last came.
@@ -87,15 +84,13 @@ bool whole_seconds(std::string_view text, int& seconds)
 // A test machine whose terminal output goes to the counter set at the time.
 class CountedMachine {
 public:
-    CountedMachine(const char* kernel, const char* initramfs, const MachineHardware& hardware = {})
-        : machine_(
-              kernel, initramfs, 900s,
-              [this](std::string_view bytes) {
-                  if (counting_ != nullptr)
-                      counting_->count(bytes);
-              },
-              "", hardware)
+    CountedMachine(const char* kernel, const char* initramfs, const PcAdditions& additions = {})
+        : machine_(kernel, initramfs, 900s, additions)
     {
+        machine_.terminal().hand_to([this](std::string_view bytes) {
+            if (counting_ != nullptr)
+                counting_->count(bytes);
+        });
         machine_.set_port(0x5a);
     }
 
@@ -190,9 +185,9 @@ void count_system_calls(CountedMachine& machine)
 // and the guest's clock would run on while it waits.
 void compare_route_costs(CountedMachine& machine, int seconds)
 {
-    std::printf("\ncost per pass, -icount shift=%d (one instruction per guest nanosecond),\n"
+    std::printf("\ncost per pass, -icount shift=0 (one instruction per guest nanosecond),\n"
                 "on the PC's screen, %d rounds of %d s by the guest's clock:\n",
-                icount_shift, cost_rounds, seconds);
+                cost_rounds, seconds);
     const auto cost = [&](const char* sampler) {
         const std::map<std::string, double> got =
             fields(machine.run("bench", sampler, seconds, "done", "screen").first);
@@ -234,10 +229,9 @@ int main(int argc, char** argv)
             count_system_calls(machine);
             machine.power_off();
         }
-        CountedMachine machine(
-            argv[1], argv[2],
-            {.qemu_arguments = {"-icount",
-                                "shift=" + std::to_string(icount_shift) + ",sleep=off"}});
+        // One instruction per nanosecond of the guest's clock, so that its
+        // time reads as a count of instructions.
+        CountedMachine machine(argv[1], argv[2], {.descriptions = {"instruction-clock.cfg"}});
         machine.load_driver();
         compare_route_costs(machine, seconds);
         machine.power_off();

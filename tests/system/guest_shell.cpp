@@ -20,13 +20,13 @@ constexpr std::string_view end_printer = "; printf '<''<done>> %d\\n' $?";
 void GuestShell::log_in(std::string_view user, std::string_view password,
                         std::chrono::milliseconds timeout)
 {
-    seen_ = line_.wait_for("login: ", seen_, timeout);
+    seen_ = wait_for("login: ", seen_, timeout);
     line_.type(std::string(user) + "\r");
-    seen_ = line_.wait_for("Password: ", seen_, 30s);
+    seen_ = wait_for("Password: ", seen_, 30s);
     line_.type(std::string(password) + "\r");
     // Until bash reads its first line, login throws away what is typed; the
     // line editor asks the terminal for bracketed paste once it reads.
-    seen_ = line_.wait_for(bracketed_paste_on, seen_, 60s);
+    seen_ = wait_for(bracketed_paste_on, seen_, 60s);
 }
 
 void GuestShell::log_out()
@@ -39,13 +39,13 @@ void GuestShell::start(std::string_view command)
 {
     typed_at_ = line_.output().size();
     line_.type(std::string(start_printer) + std::string(command) + std::string(end_printer) + "\r");
-    seen_ = line_.wait_for(start_mark, typed_at_, 30s);
+    seen_ = wait_for(start_mark, typed_at_, 30s);
 }
 
 int GuestShell::wait_for_status(std::chrono::milliseconds timeout)
 {
-    const std::size_t at = line_.wait_for(end_mark, seen_, timeout);
-    const std::size_t end = line_.wait_for("\n", at, std::chrono::seconds(10));
+    const std::size_t at = wait_for(end_mark, seen_, timeout);
+    const std::size_t end = wait_for("\n", at, std::chrono::seconds(10));
     const std::string status = line_.output().substr(at, end - at);
     seen_ = end;
     std::smatch number;

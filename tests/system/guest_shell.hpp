@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "serial_line.hpp"
+#include "qemu/qemu_machine.hpp"
 
 class GuestShell {
 public:
@@ -17,7 +17,7 @@ public:
         int status;
     };
 
-    explicit GuestShell(SerialLine& line) : line_(line) {}
+    GuestShell(QemuMachine& machine, SerialLine& line) : machine_(machine), line_(line) {}
 
     // At the next login prompt; throws when no shell comes within `timeout`.
     void log_in(std::string_view user, std::string_view password,
@@ -37,6 +37,12 @@ public:
     std::size_t typed_at() const { return typed_at_; }
 
 private:
+    std::size_t wait_for(std::string_view text, std::size_t from, std::chrono::milliseconds timeout)
+    {
+        return machine_.wait_for(line_, text, from, timeout);
+    }
+
+    QemuMachine& machine_;
     SerialLine& line_;
     std::size_t seen_ = 0;  // how far the line's output has been taken in
     std::size_t typed_at_ = 0;

@@ -15,6 +15,7 @@
 
 #include "debian_machine.hpp"
 #include "guest_shell.hpp"
+#include "qemu/machine_suite.hpp"
 
 namespace {
 
@@ -38,10 +39,10 @@ constexpr const char* lptwatch_watched = "modes=$(stty -g); lptwatch; status=$?;
                                          "(exit $status)";
 
 // The screen's last complete line is `line`: lptwatch's newest reading.
-void wait_for_line(SerialLine& line, const std::string& expected)
+void wait_for_line(DebianMachine& machine, SerialLine& line, const std::string& expected)
 {
-    line.wait_until([&] { return line.screen().last_complete_line() == expected; }, 30s,
-                    "the line '" + expected + "'");
+    machine.wait_until([&] { return line.screen().last_complete_line() == expected; }, 30s,
+                       "the line '" + expected + "' on the " + line.name() + " line");
 }
 
 // lptwatch follows the port's latch on `shell`'s terminal.
@@ -49,7 +50,7 @@ void expect_values_follow(DebianMachine& machine, GuestShell& shell)
 {
     for (const int value : {0, 37, 255, 128}) {
         machine.set_port(static_cast<std::uint8_t>(value));
-        wait_for_line(shell.line(), "PORT #378:" + std::to_string(value));
+        wait_for_line(machine, shell.line(), "PORT #378:" + std::to_string(value));
     }
 }
 
@@ -61,34 +62,32 @@ std::string output_since_typed(GuestShell& shell)
     return shell.line().output().substr(shell.typed_at());
 }
 
-// One machine for every case of a suite, booted before the first case; root
-// logged in on its console. A boot that failed fails every case with its reason.
-class MachineSuite : public testing::Test {
-protected:
-    static void boot(SecureBoot secure_boot)
-    {
-        try {
-            machine = std::make_unique<DebianMachine>(disk, package_drive, secure_boot);
-            root = std::make_unique<GuestShell>(machine->console());
-            root->log_in("root", password, boot_time);
-        } catch (const std::exception& error) {
-            boot_failure = error.what();
-            root.reset();
-            machine.reset();
-        }
-    }
+// Whether the story of the suite's machine has begun: from then on, a step
+// that fails stops the rest.
+bool story_begun = false;
 
+// Root logged in on the machine's console once it has booted. Its cases are
+// one story from the package's install on: where a step fails, the steps
+// after it do not run, and say so.
+class DebianSuite : public MachineSuite<DebianMachine> {
+public:
     static void TearDownTestSuite()
     {
         terminal.reset();
         root.reset();
-        machine.reset();
+        MachineSuite::TearDownTestSuite();
     }
 
-    void SetUp() override
+protected:
+    static void boot(SecureBoot secure_boot)
     {
-        if (machine == nullptr)
-            FAIL() << "the machine did not boot: " << boot_failure;
+        story_begun = false;
+        boot_with([&] {
+            auto booted = std::make_unique<DebianMachine>(disk, package_drive, secure_boot);
+            root = std::make_unique<GuestShell>(*booted, booted->console());
+            root->log_in("root", password, boot_time);
+            return booted;
+        });
     }
 
     // A command root runs on the console, which must succeed; its output.
@@ -99,8 +98,17 @@ protected:
         return result.output;
     }
 
+    // Where a step of the story fails, the steps after it do not run.
+    void TearDown() override
+    {
+        if (story_begun && HasFailure())
+            skip_the_rest("the earlier step " + this_case() + " failed, and this one builds on it");
+    }
+
+    // The story begins.
     static void install_package()
     {
+        story_begun = true;
         as_root("mount -o ro /dev/vdb /mnt && cd /mnt && apt install --yes ./lptwatch_*.deb; "
                 "status=$?; cd; umount /mnt; (exit $status)");
     }
@@ -109,7 +117,7 @@ protected:
     static GuestShell& user_shell()
     {
         if (terminal == nullptr) {
-            terminal = std::make_unique<GuestShell>(machine->terminal());
+            terminal = std::make_unique<GuestShell>(*machine, machine->terminal());
             terminal->log_in(user, password, 120s);
         }
         return *terminal;
@@ -121,13 +129,11 @@ protected:
             terminal->log_out();
     }
 
-    static inline std::unique_ptr<DebianMachine> machine;
     static inline std::unique_ptr<GuestShell> root;
     static inline std::unique_ptr<GuestShell> terminal;
-    static inline std::string boot_failure;
 };
 
-class UnderSecureBoot : public MachineSuite {
+class UnderSecureBoot : public DebianSuite {
 protected:
     static void SetUpTestSuite() { boot(SecureBoot::on); }
 };
@@ -179,7 +185,7 @@ TEST_F(UnderSecureBoot, AfterARebootPpdevIsLoadedAndTheDeviceBelongsToGroupLp)
     // Switched off and on again, a cold boot: a warm reset under TCG has
     // been seen to leave the firmware stuck before it started GRUB.
     root->line().type("systemctl poweroff\r");
-    machine->switch_on_again(120s);
+    machine->boot_again(120s);
     root->log_in("root", password, boot_time);
     // An early line, logged before any unit runs: found by its tag.
     EXPECT_NE(as_root("journalctl --boot --identifier=systemd-modules-load")
@@ -206,7 +212,7 @@ TEST_F(UnderSecureBoot, AUserInGroupLpWatchesThePortOnASerialLogin)
     expect_values_follow(*machine, shell);
     shell.line().type("q");
     EXPECT_EQ(shell.wait_for_status(30s), 0);
-    shell.line().wait_until(
+    machine->wait_until(
         [&] {
             return shell.line()
                 .screen()
@@ -251,19 +257,19 @@ TEST_F(UnderSecureBoot, RootOnTheSerialConsoleBreaksItWithASecondBreak)
     // sequence: lptwatch goes on, and the next key is the kernel's, here one
     // that names no SysRq command, which has the kernel list them.
     root->line().send_break();
-    root->line().read_for(1s);
+    machine->read_for(1s);
     machine->set_port(99);
-    wait_for_line(root->line(), "PORT #378:99");
+    wait_for_line(*machine, root->line(), "PORT #378:99");
     const std::size_t before_key = root->line().output().size();
     root->line().type("x");
-    root->line().wait_for("sysrq: HELP", before_key, std::chrono::seconds(10));
+    machine->wait_for(root->line(), "sysrq: HELP", before_key, std::chrono::seconds(10));
     machine->set_port(98);
-    wait_for_line(root->line(), "PORT #378:98");
+    wait_for_line(*machine, root->line(), "PORT #378:98");
     // A break, then a second within five seconds, which reaches the terminal.
     root->line().send_break();
-    root->line().read_for(1s);
+    machine->read_for(1s);
     machine->set_port(97);
-    wait_for_line(root->line(), "PORT #378:97");
+    wait_for_line(*machine, root->line(), "PORT #378:97");
     root->line().send_break();
     EXPECT_EQ(root->wait_for_status(30s), 255);
     const std::string after = output_since_typed(*root);
@@ -297,7 +303,7 @@ TEST_F(UnderSecureBoot, ThePackageRemovesWithAptLeavingNothingOfIt)
               "");
 }
 
-class WithoutSecureBoot : public MachineSuite {
+class WithoutSecureBoot : public DebianSuite {
 protected:
     static void SetUpTestSuite() { boot(SecureBoot::off); }
 };

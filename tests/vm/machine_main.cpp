@@ -2,9 +2,11 @@
 // boot, then gtest's own options.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 
-#include "machine_suite.hpp"
+#include "vm_suite.hpp"
 
 namespace {
 
@@ -13,14 +15,9 @@ std::filesystem::path initramfs;
 
 }  // namespace
 
-const std::filesystem::path& machine_kernel()
+std::unique_ptr<TestMachine> boot_test_machine(const PcAdditions& additions)
 {
-    return kernel;
-}
-
-const std::filesystem::path& machine_initramfs()
-{
-    return initramfs;
+    return std::make_unique<TestMachine>(kernel, initramfs, std::chrono::seconds(600), additions);
 }
 
 int main(int argc, char** argv)

@@ -3,7 +3,7 @@
 // negotiation bytes.
 #include <gtest/gtest.h>
 
-#include "telnet.hpp"
+#include "qemu/telnet.hpp"
 
 using namespace std::string_literals;
 

@@ -19,9 +19,10 @@
 
 #include "agent_reports.hpp"
 #include "behaviours/behaviours.hpp"
-#include "machine_suite.hpp"
+#include "qemu/machine_suite.hpp"
 #include "screen/terminal_screen.hpp"
 #include "test_machine.hpp"
+#include "vm_suite.hpp"
 
 namespace {
 
@@ -92,6 +93,21 @@ enum class Route { in_instruction, dev_port, parport_device };
 // Or with parport_pc alone, without ppdev and so without /dev/parportN.
 enum class Driver { none, loaded, loaded_for_root_alone, loaded_without_ppdev };
 
+// What lptwatch writes on standard error. Of a refusal, what only the kernel
+// decides is checked here: why each route failed, as the parentheses give
+// it, and the cause the program puts it down to, by that cause's key phrase.
+// The rest of its wording is the unit table's (linux/port_refusal_test.cpp).
+struct ErrorOutput {
+    const char* line = nullptr;     // the whole line, when it waits or a read fails
+    const char* reasons = nullptr;  // a refusal's: each route and its error
+    const char* cause = nullptr;    // a refusal's: its cause's key phrase
+};
+
+ErrorOutput refusal(const char* reasons, const char* cause)
+{
+    return {nullptr, reasons, cause};
+}
+
 struct VmCase {
     const char* name;
     Runner runner;
@@ -100,7 +116,7 @@ struct VmCase {
     char key;
     int exit_status;
     Route route;
-    const char* refusal = nullptr;  // the line on standard error, when refused or waiting
+    ErrorOutput error_output = {};
     Driver driver = Driver::none;
     bool ignores_breaks = false;           // the terminal starts with IGNBRK set
     const char* device = "/dev/parport0";  // the driver's device for the port at 0x378
@@ -110,15 +126,13 @@ struct VmCase {
 // exception could not be caught.
 const std::vector<VmCase>& cases()
 {
-    static const char* const root_without_raw_io =
-        "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
-        "Operation not permitted; parallel-port driver: not loaded): it runs as root but "
-        "without CAP_SYS_RAWIO, which a container or the capability bounding set withholds; "
-        "run it where root keeps that capability; or load the kernel's parallel-port driver "
-        "(as root: modprobe -a parport_pc ppdev), whose route needs no capability";
-    static const char* const waiting =
+    static const ErrorOutput root_without_raw_io = refusal(
+        "ioperm: Operation not permitted; /dev/port: Operation not permitted; parallel-port "
+        "driver: not loaded",
+        "root but without CAP_SYS_RAWIO");
+    static const ErrorOutput waiting = {
         "lptwatch: the port at 0x378 (/dev/parport0) is held by the driver's device ppdev0; "
-        "waiting until it is released";
+        "waiting until it is released"};
     static const std::vector<VmCase> all = {
         {"root reads 0, 10 and 255 as the latch changes",
          Runner::root,
@@ -151,7 +165,7 @@ const std::vector<VmCase>& cases()
          0,
          255,
          Route::in_instruction,
-         nullptr,
+         {},
          Driver::none,
          true},
         // A restore that waited for the output to drain would wait forever.
@@ -185,11 +199,9 @@ const std::vector<VmCase>& cases()
          0,
          1,
          Route::in_instruction,
-         "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
-         "Permission denied; parallel-port driver: not loaded): load the kernel's "
-         "parallel-port driver (as root: modprobe -a parport_pc ppdev) and join the group that "
-         "owns /dev/parportN; or run lptwatch as root, or grant the binary the capability with "
-         "'setcap cap_sys_rawio+ep'"},
+         refusal("ioperm: Operation not permitted; /dev/port: Permission denied; parallel-port "
+                 "driver: not loaded",
+                 "run lptwatch as root")},
         {"root without cap_sys_rawio in its bounding set is refused",
          Runner::root_without_raw_io,
          {0x5b},
@@ -207,11 +219,9 @@ const std::vector<VmCase>& cases()
          0,
          1,
          Route::in_instruction,
-         "lptwatch: cannot read I/O port 0x378 (ioperm: Function not implemented; /dev/port: "
-         "Permission denied; parallel-port driver: not loaded): it holds CAP_SYS_RAWIO and is "
-         "still refused, so a security policy such as seccomp refuses the call; that policy "
-         "must allow it; or load the kernel's parallel-port driver (as root: modprobe -a "
-         "parport_pc ppdev), whose route needs no capability"},
+         refusal("ioperm: Function not implemented; /dev/port: Permission denied; parallel-port "
+                 "driver: not loaded",
+                 "holds CAP_SYS_RAWIO and is still refused")},
         {"a normal user with cap_sys_rawio",
          Runner::user_with_capability,
          {200, 1},
@@ -249,12 +259,9 @@ const std::vector<VmCase>& cases()
          0,
          1,
          Route::in_instruction,
-         "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
-         "Permission denied; parallel-port driver: not loaded): CAP_SYS_RAWIO is in its "
-         "permitted set but not in its effective one, as a file capability without its e flag "
-         "leaves it: grant it with 'setcap cap_sys_rawio+ep'; or load the kernel's "
-         "parallel-port driver (as root: modprobe -a parport_pc ppdev), whose route needs no "
-         "capability"},
+         refusal("ioperm: Operation not permitted; /dev/port: Permission denied; parallel-port "
+                 "driver: not loaded",
+                 "permitted set but not in its effective one")},
         // Root by its effective user ID alone: "run it as root" would not help.
         {"a set-user-ID root copy without cap_sys_rawio in its bounding set is refused",
          Runner::user_set_user_id_without_raw_io,
@@ -272,10 +279,9 @@ const std::vector<VmCase>& cases()
          0,
          1,
          Route::in_instruction,
-         "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
-         "Permission denied; /dev/parport0: Permission denied): join the group lp, which may "
-         "read and write /dev/parport0 (as root: usermod -aG lp USER, then log in again); it "
-         "needs no other privilege and works under kernel lockdown",
+         refusal("ioperm: Operation not permitted; /dev/port: Permission denied; /dev/parport0: "
+                 "Permission denied",
+                 "join the group lp"),
          Driver::loaded},
         {"a member of group lp reads 0, 10 and 255 through the driver",
          Runner::user_in_group_lp,
@@ -284,7 +290,7 @@ const std::vector<VmCase>& cases()
          'l',
          0,
          Route::parport_device,
-         nullptr,
+         {},
          Driver::loaded},
         {"a member of group lp waits while another program holds the port",
          Runner::user_in_group_lp,
@@ -321,8 +327,8 @@ const std::vector<VmCase>& cases()
          0,
          1,
          Route::parport_device,
-         "lptwatch: reading I/O port 0x378 through the parallel-port driver failed: "
-         "Input/output error",
+         {"lptwatch: reading I/O port 0x378 through the parallel-port driver failed: "
+          "Input/output error"},
          Driver::loaded},
         {"a member of group lp, the port driver loaded without ppdev, is told to load ppdev",
          Runner::user_in_group_lp,
@@ -331,10 +337,9 @@ const std::vector<VmCase>& cases()
          0,
          1,
          Route::in_instruction,
-         "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
-         "Permission denied; /dev/parport0: No such file or directory): the kernel's "
-         "parallel-port driver has the port, but /dev/parport0 is missing: load ppdev, as "
-         "root: modprobe ppdev",
+         refusal("ioperm: Operation not permitted; /dev/port: Permission denied; /dev/parport0: "
+                 "No such file or directory",
+                 "/dev/parport0 is missing"),
          Driver::loaded_without_ppdev},
     };
     return all;
@@ -344,12 +349,10 @@ const std::vector<VmCase>& cases()
 // the capability alike, and not even tried; the driver's route still open.
 const std::vector<VmCase>& locked_down_cases()
 {
-    static const std::string refusal =
-        "lptwatch: cannot read I/O port 0x378 (ioperm and /dev/port: not tried, the kernel is "
-        "locked down; parallel-port driver: not loaded): the kernel is locked down, which "
-        "refuses ioperm and /dev/port to every user, root included, but not its parallel-port "
-        "driver: load the driver, as root: modprobe -a parport_pc ppdev, and join the group "
-        "that owns /dev/parportN";
+    static const ErrorOutput without_driver =
+        refusal("ioperm and /dev/port: not tried, the kernel is locked down; parallel-port "
+                "driver: not loaded",
+                "modprobe -a parport_pc ppdev");
     static const std::vector<VmCase> all = {
         {"root without the driver is refused",
          Runner::root,
@@ -358,7 +361,7 @@ const std::vector<VmCase>& locked_down_cases()
          0,
          1,
          Route::in_instruction,
-         refusal.c_str()},
+         without_driver},
         {"a normal user with cap_sys_rawio without the driver is refused",
          Runner::user_with_capability,
          {0xc3},
@@ -366,7 +369,7 @@ const std::vector<VmCase>& locked_down_cases()
          0,
          1,
          Route::in_instruction,
-         refusal.c_str()},
+         without_driver},
         {"root reads through the driver",
          Runner::root,
          {1, 2, 3},
@@ -374,7 +377,7 @@ const std::vector<VmCase>& locked_down_cases()
          'r',
          0,
          Route::parport_device,
-         nullptr,
+         {},
          Driver::loaded},
         {"a member of group lp reads through the driver",
          Runner::user_in_group_lp,
@@ -383,7 +386,7 @@ const std::vector<VmCase>& locked_down_cases()
          'l',
          0,
          Route::parport_device,
-         nullptr,
+         {},
          Driver::loaded},
         // No boot option helps here: root does, or a group on the device.
         {"a normal user, the device root's alone, is told to run as root or give it a group",
@@ -393,12 +396,9 @@ const std::vector<VmCase>& locked_down_cases()
          0,
          1,
          Route::in_instruction,
-         "lptwatch: cannot read I/O port 0x378 (ioperm and /dev/port: not tried, the kernel is "
-         "locked down; /dev/parport0: Permission denied): the kernel is locked down, which "
-         "refuses ioperm and /dev/port to every user, root included, but not its parallel-port "
-         "driver, and /dev/parport0 refuses this user: run lptwatch as root, or give "
-         "/dev/parport0 a group that may read and write it (Debian's udev rules give it group "
-         "lp, mode 0660) and join that group",
+         refusal("ioperm and /dev/port: not tried, the kernel is locked down; /dev/parport0: "
+                 "Permission denied",
+                 "/dev/parport0 refuses this user"),
          Driver::loaded_for_root_alone},
         // The driver's route is root's only one here.
         {"root, the port driver loaded without ppdev, is told to load ppdev",
@@ -408,10 +408,9 @@ const std::vector<VmCase>& locked_down_cases()
          0,
          1,
          Route::in_instruction,
-         "lptwatch: cannot read I/O port 0x378 (ioperm and /dev/port: not tried, the kernel is "
-         "locked down; /dev/parport0: No such file or directory): the kernel's parallel-port "
-         "driver has the port, but /dev/parport0 is missing: load ppdev, as root: modprobe "
-         "ppdev",
+         refusal("ioperm and /dev/port: not tried, the kernel is locked down; /dev/parport0: No "
+                 "such file or directory",
+                 "/dev/parport0 is missing"),
          Driver::loaded_without_ppdev},
     };
     return all;
@@ -429,12 +428,9 @@ const std::vector<VmCase>& port_elsewhere_cases()
          0,
          1,
          Route::in_instruction,
-         "lptwatch: cannot read I/O port 0x378 (ioperm: Operation not permitted; /dev/port: "
-         "Permission denied; parallel-port driver: no port at 0x378, only parport0 at 0x278): "
-         "run lptwatch as root, or grant the binary the capability with 'setcap "
-         "cap_sys_rawio+ep'; lptwatch reads 0x378 alone, so a port must be set to that "
-         "address: the main board's in the BIOS setup, or a card's by its own setting where "
-         "the card offers 0x378",
+         refusal("ioperm: Operation not permitted; /dev/port: Permission denied; parallel-port "
+                 "driver: no port at 0x378, only parport0 at 0x278",
+                 "a port must be set to that address"),
          Driver::loaded},
     };
     return all;
@@ -451,7 +447,7 @@ const std::vector<VmCase>& two_ports_cases()
          'l',
          0,
          Route::parport_device,
-         nullptr,
+         {},
          Driver::loaded,
          false,
          "/dev/parport1"},
@@ -488,31 +484,57 @@ std::vector<std::optional<std::size_t>> value_positions(const std::vector<std::s
     return positions;
 }
 
-class VmCases : public MachineSuite<VmCases, VmCase> {
+class VmCases : public MachineSuite<TestMachine, testing::TestWithParam<VmCase>> {
 public:
-    static std::unique_ptr<TestMachine> boot(const std::string& kernel_options = "",
-                                             const MachineHardware& hardware = {})
+    static void SetUpTestSuite()
     {
-        screen = std::make_unique<TerminalScreen>(25, 80);
-        kernel_locked_down = kernel_options.find("lockdown=") != std::string::npos;
-        return start([](std::string_view bytes) { screen->feed(bytes); }, kernel_options, hardware);
+        boot_with([] { return boot(); });
     }
 
 protected:
+    static std::unique_ptr<TestMachine> boot(const PcAdditions& additions = {})
+    {
+        kernel_locked_down = additions.kernel_options.find("lockdown=") != std::string::npos;
+        return boot_test_machine(additions);
+    }
+
     void SetUp() override
     {
         MachineSuite::SetUp();
-        if (!HasFatalFailure())
-            screen->clear();
+        if (!IsSkipped() && !HasFatalFailure())
+            machine->terminal().clear();
     }
 
-    static void play(const VmCase& c) { play_guarded(c, play_on_machine); }
+    static void play(const VmCase& c)
+    {
+        play_guarded([&] { play_on_machine(c); });
+    }
+
+    // The port's status and control registers and the kernel's log of
+    // lockdown refusals before the run, to be compared with after.
+    struct Before {
+        int status;
+        int control;
+        std::string lockdown_log;
+    };
 
     static void play_on_machine(const VmCase& c);
+    static Before prepare(const VmCase& c);
+    static void run(const VmCase& c);
+    static void watch_while_running(const VmCase& c, const Before& before);
+    static RunOutcome finish(const VmCase& c, const Before& before);
     static void expect_running_as_started(const VmCase& c);
     static void show_values(const VmCase& c);
 
-    static inline std::unique_ptr<TerminalScreen> screen;
+    // How a case ends, a page each.
+    static void play_ended_by_key(const VmCase& c);
+    static void play_ended_by_break(const VmCase& c);
+    static void play_terminated_while_stalled(const VmCase& c);
+    static void play_waiting_for_held_port(const VmCase& c);
+    static void play_refused(const VmCase& c);
+
+    static TerminalScreen& screen() { return machine->terminal().screen(); }
+
     // Where the refusals' lines in the kernel log are to be watched.
     static inline bool kernel_locked_down = false;
 };
@@ -622,174 +644,250 @@ void VmCases::show_values(const VmCase& c)
     for (std::size_t index = 0; index < c.values.size(); ++index) {
         const std::uint8_t value = c.values[index];
         if (c.ending == Ending::key_after_stall && index > 0) {
-            machine->hold_terminal(true);
+            machine->terminal().hold(true);
             await_stalled_line(*machine);
         }
         machine->set_port(value);
-        machine->hold_terminal(false);
-        machine->wait_until([&] { return screen->last_complete_line() == line_for(value); }, 30s,
+        machine->terminal().hold(false);
+        machine->wait_until([&] { return screen().last_complete_line() == line_for(value); }, 30s,
                             "the line of " + line_for(value));
     }
 }
 
-void VmCases::play_on_machine(const VmCase& c)
+// Claiming sets the interrupt-enable bit, which drives no line of the connector.
+constexpr int interrupt_enable = 0x10;
+
+// The driver as the case wants it, the latch at its first value and the
+// registers as they stand before lptwatch starts.
+VmCases::Before VmCases::prepare(const VmCase& c)
 {
     machine->ask(driver_command(c.driver));
     const std::string driver = machine->report("driver", 30s);
     const std::string port_name = std::string(c.device).substr(std::string("/dev/").size());
-    ASSERT_EQ(driver.find(port_name) != std::string::npos, c.driver != Driver::none)
+    EXPECT_EQ(driver.find(port_name) != std::string::npos, c.driver != Driver::none)
         << "the driver's ports: " << driver;
     // After the driver, whose probe writes the latch.
     machine->set_port(c.values.front());
     // The latch is the test's to change; status and control are nobody's.
-    ASSERT_EQ(int{machine->port()}, int{c.values.front()}) << "the latch as the test set it";
-    const int status_before = machine->port(0x379);
-    const int control_before = machine->port(0x37a);
-    // Claiming sets the interrupt-enable bit, which drives no line of the connector.
-    constexpr int interrupt_enable = 0x10;
-    const int control_lines_before = control_before & ~interrupt_enable;
-    const bool claims = c.route == Route::parport_device;
-    if (c.ending == Ending::key_at_start) {
-        machine->type(std::string(1, c.key));
-        // The terminal's echo shows that the key is in the guest's input queue.
-        machine->wait_until([&] { return screen->row_text(0) == std::string(1, c.key); }, 10s,
-                            "the echo of the key typed ahead");
-    }
-    const char* const waiting_signal = signal_while_waiting(c.ending);
-    const bool held = c.ending == Ending::key_after_holder || waiting_signal != nullptr;
-    // Long enough for the waiting line and a quiet terminal to be seen, and
-    // past the signal.
-    if (held) {
-        machine->ask(waiting_signal != nullptr ? "hold 30" : "hold 4");
-        ASSERT_EQ(machine->report("held", 10s), "held") << "another program claims the port";
-    }
+    EXPECT_EQ(int{machine->port()}, int{c.values.front()}) << "the latch as the test set it";
     // The refusals' lines, were any left, would be lptwatch's tries.
-    const std::string log_before = kernel_locked_down ? lockdown_log(*machine) : "";
+    return {machine->port(0x379), machine->port(0x37a),
+            kernel_locked_down ? lockdown_log(*machine) : ""};
+}
+
+void VmCases::run(const VmCase& c)
+{
     machine->ask(std::string("run ") + run_word(c.runner) + (c.ignores_breaks ? " ignbrk" : ""));
-    if (held) {
-        machine->ask("waiting");
-        const std::string said = machine->report("waiting", 20s);
-        EXPECT_EQ(said.substr(0, said.find_last_not_of(' ') + 1), c.refusal);
-        // Still waiting: nothing on the terminal yet.
-        machine->wait_for_quiet_terminal(500ms, 10s);
-        EXPECT_TRUE(screen->history().empty())
-            << "a line before the port was free: " << screen->history().front();
-        if (waiting_signal != nullptr) {
-            machine->ask(std::string("signal ") + waiting_signal);
-            machine->report("signalled", 10s);
-        }
-    }
+}
 
-    const bool runs = c.ending != Ending::refused && c.ending != Ending::port_read_fails &&
-                      c.ending != Ending::key_at_start && waiting_signal == nullptr;
-    if (runs) {
-        show_values(c);
-        expect_running_as_started(c);
-        if (claims) {
-            const int control = machine->port(0x37a);
-            EXPECT_NE(control & interrupt_enable, 0) << "claimed, yet interrupts not enabled";
-            EXPECT_EQ(control & ~interrupt_enable, control_lines_before)
-                << "a control line of the connector changed while it ran";
-        }
+// The values on the latch while it runs, what it holds meanwhile, and the
+// connector's control lines left alone by the driver's claim.
+void VmCases::watch_while_running(const VmCase& c, const Before& before)
+{
+    show_values(c);
+    expect_running_as_started(c);
+    if (c.route == Route::parport_device) {
+        const int control = machine->port(0x37a);
+        EXPECT_NE(control & interrupt_enable, 0) << "claimed, yet interrupts not enabled";
+        EXPECT_EQ(control & ~interrupt_enable, before.control & ~interrupt_enable)
+            << "a control line of the connector changed while it ran";
     }
+}
 
-    switch (c.ending) {
-    case Ending::key: machine->type(std::string(1, c.key)); break;
-    case Ending::break_key: machine->send_break(); break;
-    case Ending::break_with_key_behind: machine->type(std::string(1, c.key), true); break;
-    case Ending::key_after_holder:
-    case Ending::key_after_stall: machine->type(std::string(1, c.key)); break;
-    case Ending::terminated_while_stalled:
-        machine->hold_terminal(true);
-        await_stalled_line(*machine);
-        machine->ask("signal TERM");
-        machine->report("signalled", 10s);
-        break;
-    case Ending::key_at_start:
-    case Ending::refused:
-    case Ending::port_read_fails:
-    case Ending::term_while_waiting:
-    case Ending::interrupt_while_waiting: break;
-    }
+// How the run ended, and what every case leaves as it found it: the
+// terminal's modes, the port's registers, the kernel's log of refusals.
+RunOutcome VmCases::finish(const VmCase& c, const Before& before)
+{
     // Promptly, with the line still stalled.
-    const RunOutcome outcome = parse_outcome(machine->report("done", 30s));
-    machine->hold_terminal(false);
+    RunOutcome outcome = parse_outcome(machine->report("done", 30s));
+    machine->terminal().hold(false);
     machine->wait_for_quiet_terminal(300ms, 30s);
     if (kernel_locked_down) {
-        EXPECT_EQ(lockdown_log(*machine), log_before)
+        EXPECT_EQ(lockdown_log(*machine), before.lockdown_log)
             << "the kernel logged a lockdown refusal during the run";
     }
-
     EXPECT_EQ(outcome.exit_status, c.exit_status);
     EXPECT_TRUE(outcome.modes_unchanged) << "the terminal's modes differ after the run";
     EXPECT_EQ((outcome.modes_after.c_iflag & IGNBRK) != 0, c.ignores_breaks)
         << "IGNBRK after the run";
-    const bool key_stays = c.ending == Ending::key || c.ending == Ending::key_at_start ||
-                           c.ending == Ending::key_after_holder ||
-                           c.ending == Ending::key_after_stall;
-    EXPECT_EQ(outcome.left_waiting, key_stays ? hex(c.key) : "") << "what the next reader got";
     EXPECT_EQ(machine->port(), c.values.back())
         << "the latch after the run: lptwatch never writes it";
-    EXPECT_EQ(int{machine->port(0x379)}, status_before) << "the status register changed";
-    if (claims)
-        EXPECT_EQ(machine->port(0x37a) & ~interrupt_enable, control_lines_before)
+    EXPECT_EQ(int{machine->port(0x379)}, before.status) << "the status register changed";
+    if (c.route == Route::parport_device)
+        EXPECT_EQ(machine->port(0x37a) & ~interrupt_enable, before.control & ~interrupt_enable)
             << "a control line of the connector changed";
     else
-        EXPECT_EQ(int{machine->port(0x37a)}, control_before) << "the control register changed";
+        EXPECT_EQ(int{machine->port(0x37a)}, before.control) << "the control register changed";
+    return outcome;
+}
 
-    const std::vector<std::string> rows = screen->history();
+// Each row is the whole line of one of the values, in the order they were
+// set, from the first to the last.
+void expect_lines_of_values_in_turn(const std::vector<std::string>& rows,
+                                    const std::vector<std::uint8_t>& values)
+{
+    const auto positions = value_positions(rows, values);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(std::count(positions.begin(), positions.end(), std::nullopt), 0)
+        << "a row is not a whole line of one of the port's values";
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()))
+        << "a value came back after it changed";
+    EXPECT_EQ(positions.front(), 0U) << "the first line is not the first value";
+    EXPECT_EQ(positions.back(), values.size() - 1) << "the last line is not the last value";
+}
+
+// A key ends it and stays waiting for the next reader: typed while it runs,
+// after a stall, or before it starts.
+void VmCases::play_ended_by_key(const VmCase& c)
+{
+    const Before before = prepare(c);
+    const bool typed_ahead = c.ending == Ending::key_at_start;
+    if (typed_ahead) {
+        machine->terminal().type(std::string(1, c.key));
+        // The terminal's echo shows that the key is in the guest's input queue.
+        machine->wait_until([&] { return screen().row_text(0) == std::string(1, c.key); }, 10s,
+                            "the echo of the key typed ahead");
+    }
+    run(c);
+    if (!typed_ahead) {
+        watch_while_running(c, before);
+        machine->terminal().type(std::string(1, c.key));
+    }
+    const RunOutcome outcome = finish(c, before);
+    EXPECT_EQ(outcome.left_waiting, hex(c.key)) << "what the next reader got";
+    if (typed_ahead)
+        EXPECT_EQ(screen().history(), std::vector<std::string>{c.key + line_for(c.values.front())});
+    else
+        expect_lines_of_values_in_turn(screen().history(), c.values);
+    EXPECT_EQ(screen().cursor_column(), 0) << "the cursor is not at the start of a fresh row";
+    EXPECT_EQ(outcome.error_output, "");
+}
+
+// The break condition ends it, with ^C under whole lines, and throws away a
+// key that came with it.
+void VmCases::play_ended_by_break(const VmCase& c)
+{
+    const Before before = prepare(c);
+    run(c);
+    watch_while_running(c, before);
+    if (c.ending == Ending::break_with_key_behind)
+        machine->terminal().type(std::string(1, c.key), true);
+    else
+        machine->terminal().send_break();
+    const RunOutcome outcome = finish(c, before);
+    EXPECT_EQ(outcome.left_waiting, "") << "what the next reader got";
+    const std::vector<std::string> rows = screen().history();
+    ASSERT_GE(rows.size(), 2U);
+    EXPECT_EQ(rows.back(), "^C");
+    const auto positions = value_positions({rows.begin(), rows.end() - 1}, c.values);
+    EXPECT_EQ(std::count(positions.begin(), positions.end(), std::nullopt), 0)
+        << "a row before ^C is not a whole line of the port's value";
+    EXPECT_EQ(screen().cursor_column(), 0) << "the cursor is not at the start of a fresh row";
+    EXPECT_EQ(outcome.error_output, "");
+}
+
+// SIGTERM once the host has stopped reading the terminal and the line's
+// output has backed up into the guest's output queue.
+void VmCases::play_terminated_while_stalled(const VmCase& c)
+{
+    const Before before = prepare(c);
+    run(c);
+    watch_while_running(c, before);
+    machine->terminal().hold(true);
+    await_stalled_line(*machine);
+    machine->ask("signal TERM");
+    machine->report("signalled", 10s);
+    const RunOutcome outcome = finish(c, before);
+    EXPECT_EQ(outcome.left_waiting, "") << "what the next reader got";
+    // The screen ends wherever the stall cut the output short. The word is
+    // the agent's shell's, for a job that SIGTERM ended: lptwatch itself has
+    // nothing to say.
+    EXPECT_EQ(outcome.error_output, "Terminated");
+}
+
+// Another program holds the port as lptwatch starts: it says that it waits,
+// and writes nothing on the terminal until the port is released, when a key
+// ends it; or a signal ends the wait.
+void VmCases::play_waiting_for_held_port(const VmCase& c)
+{
+    const Before before = prepare(c);
+    const char* const waiting_signal = signal_while_waiting(c.ending);
+    // Long enough for the waiting line and a quiet terminal to be seen, and
+    // past the signal.
+    machine->ask(waiting_signal != nullptr ? "hold 30" : "hold 4");
+    ASSERT_EQ(machine->report("held", 10s), "held") << "another program claims the port";
+    run(c);
+    machine->ask("waiting");
+    const std::string said = machine->report("waiting", 20s);
+    const std::string waiting_line = c.error_output.line;
+    EXPECT_EQ(said.substr(0, said.find_last_not_of(' ') + 1), waiting_line);
+    // Still waiting: nothing on the terminal yet.
+    machine->wait_for_quiet_terminal(500ms, 10s);
+    EXPECT_TRUE(screen().history().empty())
+        << "a line before the port was free: " << screen().history().front();
+    if (waiting_signal == nullptr) {
+        watch_while_running(c, before);
+        machine->terminal().type(std::string(1, c.key));
+        const RunOutcome outcome = finish(c, before);
+        EXPECT_EQ(outcome.left_waiting, hex(c.key)) << "what the next reader got";
+        expect_lines_of_values_in_turn(screen().history(), c.values);
+        EXPECT_EQ(screen().cursor_column(), 0) << "the cursor is not at the start of a fresh row";
+        EXPECT_EQ(outcome.error_output, waiting_line);
+        return;
+    }
+    machine->ask(std::string("signal ") + waiting_signal);
+    machine->report("signalled", 10s);
+    const RunOutcome outcome = finish(c, before);
+    EXPECT_EQ(outcome.left_waiting, "") << "what the next reader got";
+    EXPECT_TRUE(screen().history().empty())
+        << "the terminal was written on: " << screen().history().front();
+    // The shell may add its own note of the signal ("Terminated").
+    EXPECT_TRUE(outcome.error_output.starts_with(waiting_line)) << "the waiting line first";
+    EXPECT_EQ(outcome.error_output.find("lptwatch", 1), std::string::npos)
+        << "only the waiting line from lptwatch: " << outcome.error_output;
+}
+
+// lptwatch may not read the port, or its reads fail: one line on standard
+// error, nothing on the terminal.
+void VmCases::play_refused(const VmCase& c)
+{
+    const Before before = prepare(c);
+    run(c);
+    const RunOutcome outcome = finish(c, before);
+    EXPECT_EQ(outcome.left_waiting, "") << "what the next reader got";
+    EXPECT_TRUE(screen().history().empty())
+        << "the terminal was written on: " << screen().history().front();
+    EXPECT_EQ(screen().cursor_row() + screen().cursor_column(), 0);
+    const std::string& said = outcome.error_output;
+    if (c.error_output.line != nullptr) {
+        EXPECT_EQ(said, c.error_output.line);
+    } else {
+        const std::string reasons =
+            std::string("lptwatch: cannot read I/O port 0x378 (") + c.error_output.reasons + "): ";
+        EXPECT_TRUE(said.starts_with(reasons)) << "each route's error: " << said;
+        EXPECT_NE(said.find(c.error_output.cause, reasons.size()), std::string::npos)
+            << "the cause, '" << c.error_output.cause << "': " << said;
+        EXPECT_EQ(said.find('\n'), std::string::npos) << "one line: " << said;
+    }
+    // The line as the machine printed it, for the record.
+    (void)std::printf("refused on the test machine: %s\n", said.c_str());
+}
+
+void VmCases::play_on_machine(const VmCase& c)
+{
     switch (c.ending) {
-    case Ending::term_while_waiting:
-    case Ending::interrupt_while_waiting:
-        EXPECT_TRUE(rows.empty()) << "the terminal was written on: " << rows.front();
-        // The shell may add its own note of the signal ("Terminated").
-        EXPECT_EQ(outcome.error_output.substr(0, std::string(c.refusal).size()), c.refusal)
-            << "the waiting line first";
-        EXPECT_EQ(outcome.error_output.find("lptwatch", 1), std::string::npos)
-            << "only the waiting line from lptwatch: " << outcome.error_output;
-        return;
-    case Ending::refused:
-    case Ending::port_read_fails:
-        EXPECT_TRUE(rows.empty()) << "the terminal was written on: " << rows.front();
-        EXPECT_EQ(screen->cursor_row() + screen->cursor_column(), 0);
-        EXPECT_EQ(outcome.error_output, c.refusal);
-        // The line as the machine printed it, for the record.
-        (void)std::printf("refused on the test machine: %s\n", outcome.error_output.c_str());
-        return;
-    case Ending::key_at_start:
-        EXPECT_EQ(rows, std::vector<std::string>{c.key + line_for(c.values.front())});
-        break;
-    case Ending::terminated_while_stalled:
-        // The screen ends wherever the stall cut the output short. The word
-        // is the agent's shell's, for a job that SIGTERM ended: lptwatch
-        // itself has nothing to say.
-        EXPECT_EQ(outcome.error_output, "Terminated");
-        return;
-    case Ending::break_key:
-    case Ending::break_with_key_behind: {
-        ASSERT_GE(rows.size(), 2U);
-        EXPECT_EQ(rows.back(), "^C");
-        const auto positions = value_positions({rows.begin(), rows.end() - 1}, c.values);
-        EXPECT_EQ(std::count(positions.begin(), positions.end(), std::nullopt), 0)
-            << "a row before ^C is not a whole line of the port's value";
-        break;
-    }
     case Ending::key:
+    case Ending::key_at_start:
+    case Ending::key_after_stall: play_ended_by_key(c); return;
+    case Ending::break_key:
+    case Ending::break_with_key_behind: play_ended_by_break(c); return;
+    case Ending::terminated_while_stalled: play_terminated_while_stalled(c); return;
     case Ending::key_after_holder:
-    case Ending::key_after_stall: {
-        const auto positions = value_positions(rows, c.values);
-        ASSERT_FALSE(positions.empty());
-        EXPECT_EQ(std::count(positions.begin(), positions.end(), std::nullopt), 0)
-            << "a row is not a whole line of one of the port's values";
-        EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()))
-            << "a value came back after it changed";
-        EXPECT_EQ(positions.front(), 0U) << "the first line is not the first value";
-        EXPECT_EQ(positions.back(), c.values.size() - 1) << "the last line is not the last value";
-        break;
+    case Ending::term_while_waiting:
+    case Ending::interrupt_while_waiting: play_waiting_for_held_port(c); return;
+    case Ending::refused:
+    case Ending::port_read_fails: play_refused(c); return;
     }
-    }
-    EXPECT_EQ(screen->cursor_column(), 0) << "the cursor is not at the start of a fresh row";
-    EXPECT_EQ(outcome.error_output, c.refusal != nullptr ? c.refusal : "");
 }
 
 TEST_P(VmCases, Plays)
@@ -804,7 +902,7 @@ class LockedDownVmCases : public VmCases {
 public:
     static void SetUpTestSuite()
     {
-        boot_with([] { return boot("lockdown=integrity"); });
+        boot_with([] { return boot({.kernel_options = "lockdown=integrity"}); });
     }
 };
 
@@ -821,7 +919,7 @@ class PortElsewhereVmCases : public VmCases {
 public:
     static void SetUpTestSuite()
     {
-        boot_with([] { return boot("", MachineHardware{.parallel_base = 0x278}); });
+        boot_with([] { return boot({.settings = {"device.parallel.iobase=0x278"}}); });
     }
 };
 
@@ -833,21 +931,13 @@ TEST_P(PortElsewhereVmCases, Plays)
 INSTANTIATE_TEST_SUITE_P(OnAMachineWithThePortElsewhere, PortElsewhereVmCases,
                          testing::ValuesIn(port_elsewhere_cases()), CaseName());
 
-// And one with two ports: the driver makes the one at 0x278 parport0, since
-// the firmware's table lists it first, and the one lptwatch reads parport1.
-// The two share interrupt 7, there being no other free on this PC, and the
-// driver polls the second.
+// And one with a second port, at 0x278 (machine/second-port.cfg), which the
+// driver makes parport0: the one lptwatch reads is parport1.
 class TwoPortsVmCases : public VmCases {
 public:
     static void SetUpTestSuite()
     {
-        boot_with([] {
-            return boot("",
-                        MachineHardware{
-                            .qemu_arguments = {
-                                "-chardev", "null,id=second-printer", "-device",
-                                "isa-parallel,chardev=second-printer,iobase=0x278,irq=7,index=1"}});
-        });
+        boot_with([] { return boot({.descriptions = {"second-port.cfg"}}); });
     }
 };
 

@@ -13,8 +13,9 @@
 #include "agent_reports.hpp"
 #include "behaviours/behaviours.hpp"
 #include "console_screen.hpp"
-#include "machine_suite.hpp"
+#include "qemu/machine_suite.hpp"
 #include "test_machine.hpp"
+#include "vm_suite.hpp"
 
 namespace {
 
@@ -83,23 +84,25 @@ std::vector<std::string> keymap_lines(const std::string& report)
     return lines;
 }
 
-class ConsoleCases : public MachineSuite<ConsoleCases, ConsoleCase> {
+class ConsoleCases : public MachineSuite<TestMachine, testing::TestWithParam<ConsoleCase>> {
 public:
-    static std::unique_ptr<TestMachine> boot()
+    static void SetUpTestSuite()
     {
-        auto booted = start([](std::string_view) {});
-        booted->ask("console keyboard");
-        booted->report("keyboard", 30s);
-        return booted;
+        boot_with([] {
+            auto booted = boot_test_machine();
+            booted->ask("console keyboard");
+            booted->report("keyboard", 30s);
+            return booted;
+        });
     }
 
 protected:
     static void play(const ConsoleCase& c)
     {
-        play_guarded(c, [](const ConsoleCase& played) {
-            use_keymap(played.keymap);
+        play_guarded([&] {
+            use_keymap(c.keymap);
             if (!HasFatalFailure())
-                play_on_machine(played);
+                play_on_machine(c);
         });
     }
 

@@ -1,5 +1,6 @@
-// The telnet framing of QEMU's socket serial line: it carries the break
-// condition as a command, so data bytes equal to the command byte are doubled.
+// The telnet framing of the serial lines that QEMU serves to the host: it
+// carries the break condition as a command, so data bytes equal to the
+// command byte are doubled.
 #pragma once
 
 #include <string>
