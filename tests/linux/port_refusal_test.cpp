@@ -286,6 +286,125 @@ INSTANTIATE_TEST_SUITE_P(Linux, Refusal, testing::ValuesIn(refusal_cases()),
                              return behaviours::test_name(parameter.param.name);
                          });
 
+// The whole advice of every cause, in each form its wording takes, written
+// out word for word: a rewording is seen here first.
+struct AdviceCase {
+    const char* name;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
+    Facts facts;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
+    Cause cause;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
+    std::string advice;
+};
+
+void PrintTo(const AdviceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const std::vector<AdviceCase>& advice_cases()
+{
+    // The sentences that more than one cause's advice holds.
+    const std::string locked_down =
+        "the kernel is locked down, which refuses ioperm and /dev/port to every user, root "
+        "included";
+    const std::string or_the_drivers_route =
+        "; or load the kernel's parallel-port driver (as root: modprobe -a parport_pc ppdev), "
+        "whose route needs no capability";
+    const std::string root_or_setcap =
+        "run lptwatch as root, or grant the binary the capability with 'setcap "
+        "cap_sys_rawio+ep'";
+    const std::string policy =
+        "it holds CAP_SYS_RAWIO and is still refused, so a security policy such as seccomp "
+        "refuses the call; that policy must allow it";
+    const std::string not_effective =
+        "CAP_SYS_RAWIO is in its permitted set but not in its effective one, as a file "
+        "capability without its e flag leaves it: grant it with 'setcap cap_sys_rawio+ep'";
+    const std::string withheld =
+        "it runs as root but without CAP_SYS_RAWIO, which a container or the capability "
+        "bounding set withholds; run it where root keeps that capability";
+    static const std::vector<AdviceCase> all = {
+        {"the ports elsewhere",
+         facts(EPERM, EACCES, no_lockdown, user, elsewhere, inside_lp, ports_elsewhere()),
+         Cause::port_elsewhere,
+         "lptwatch reads 0x378 alone, so a port must be set to that address: the main board's "
+         "in the BIOS setup, or a card's by its own setting where the card offers 0x378"},
+        {"a user outside the device's group",
+         facts(EPERM, EACCES, no_lockdown, user, denied, outside_lp), Cause::not_in_device_group,
+         "join the group lp, which may read and write /dev/parport0 (as root: usermod -aG lp "
+         "USER, then log in again); it needs no other privilege and works under kernel "
+         "lockdown"},
+        {"the port without its device node", facts(EPERM, EACCES, no_lockdown, user, no_node),
+         Cause::no_device_node,
+         "the kernel's parallel-port driver has the port, but /dev/parport0 is missing: load "
+         "ppdev, as root: modprobe ppdev"},
+        {"lockdown without the driver", facts(0, 0, integrity, root, not_loaded),
+         Cause::driver_not_loaded,
+         locked_down + ", but not its parallel-port driver: load the driver, as root: modprobe -a "
+                       "parport_pc ppdev, and join the group that owns /dev/parportN"},
+        {"a kernel without raw routes and without the driver",
+         facts(ENOSYS, ENOENT, no_lockdown, root, not_loaded), Cause::driver_not_loaded,
+         "this kernel has neither the ioperm call nor /dev/port, but its parallel-port driver "
+         "may reach the port: load the driver, as root: modprobe -a parport_pc ppdev, and join "
+         "the group that owns /dev/parportN"},
+        {"lockdown, a device only root may open", facts(0, 0, integrity, user, denied),
+         Cause::device_refused_locked_down,
+         locked_down +
+             ", but not its parallel-port driver, and /dev/parport0 refuses this user: run "
+             "lptwatch as root, or give /dev/parport0 a group that may read and write it "
+             "(Debian's udev rules give it group lp, mode 0660) and join that group"},
+        {"lockdown, the claim refused", facts(0, 0, integrity, root, busy_claim),
+         Cause::locked_down,
+         locked_down +
+             "; lockdown follows Secure Boot (or lockdown= on the kernel command line) and only "
+             "a boot without it lifts it (see kernel_lockdown(7))"},
+        {"a kernel without raw routes, the claim refused",
+         facts(ENOSYS, ENOENT, "", root, busy_claim), Cause::no_port_access,
+         "this kernel offers no raw port access at all, to root or anyone: it has neither the "
+         "ioperm call nor /dev/port"},
+        {"refused by a policy, the claim refused",
+         facts(EPERM, EPERM, no_lockdown, root, busy_claim), Cause::capability_refused, policy},
+        {"refused by a policy, no driver",
+         facts(ENOSYS, EACCES, "", user_with_capability, not_loaded), Cause::capability_refused,
+         policy + or_the_drivers_route},
+        {"permitted but not effective, the claim refused",
+         facts(EPERM, EACCES, no_lockdown, user_permitted_only, busy_claim),
+         Cause::capability_not_effective, not_effective},
+        {"permitted but not effective, no driver",
+         facts(EPERM, EACCES, no_lockdown, user_permitted_only, not_loaded),
+         Cause::capability_not_effective, not_effective + or_the_drivers_route},
+        {"root without the capability, the claim refused",
+         facts(EPERM, EPERM, "", root_withheld, busy_claim), Cause::root_without_capability,
+         withheld},
+        {"root without the capability, no driver",
+         facts(EPERM, EPERM, no_lockdown, root_withheld, not_loaded),
+         Cause::root_without_capability, withheld + or_the_drivers_route},
+        {"a normal user, the claim refused", facts(EPERM, EACCES, "", user, busy_claim),
+         Cause::unprivileged, root_or_setcap},
+        {"a normal user, no driver", facts(EPERM, EACCES, no_lockdown, user, not_loaded),
+         Cause::unprivileged,
+         "load the kernel's parallel-port driver (as root: modprobe -a parport_pc ppdev) and "
+         "join the group that owns /dev/parportN; or " +
+             root_or_setcap},
+    };
+    return all;
+}
+
+class RefusalAdvice : public testing::TestWithParam<AdviceCase> {};
+
+TEST_P(RefusalAdvice, IsTheWholeAdviceOfItsCauseWordForWord)
+{
+    const AdviceCase& c = GetParam();
+    ASSERT_EQ(port_refusal::cause_of(c.facts), c.cause) << "the advice of another cause";
+    EXPECT_EQ(port_refusal::remedy(c.facts, 0x378), c.advice);
+}
+
+INSTANTIATE_TEST_SUITE_P(Linux, RefusalAdvice, testing::ValuesIn(advice_cases()),
+                         [](const testing::TestParamInfo<AdviceCase>& parameter) {
+                             return behaviours::test_name(parameter.param.name);
+                         });
+
 // Every route's own reason, in the order they were tried.
 TEST(RefusalReasons, NameEachRouteAndWhyItFailed)
 {
