@@ -239,14 +239,14 @@ TEST_P(LostTerminalCase, EndsItAtOnceWithTheWritesOwnFailure)
               "lptwatch: writing to the terminal failed: Input/output error\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Linux, LostTerminalCase,
-    testing::Values(LostTerminal{"BetweenTwoLines", true, hang_up_between_lines},
-                    LostTerminal{"WhileTheOutputIsBlocked", false,
-                                 hang_up_while_the_output_is_blocked}),
-    [](const testing::TestParamInfo<LostTerminal>& parameter) {
-        return std::string(parameter.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Linux, LostTerminalCase,
+                         testing::Values(LostTerminal{"BetweenTwoLines", true,
+                                                      hang_up_between_lines},
+                                         LostTerminal{"WhileTheOutputIsBlocked", false,
+                                                      hang_up_while_the_output_is_blocked}),
+                         [](const testing::TestParamInfo<LostTerminal>& parameter) {
+                             return std::string(parameter.param.name);
+                         });
 
 TEST(WaysOut, StandardOutputAndInputAndArgumentsAreNotUsed)
 {
