@@ -62,6 +62,9 @@ public:
     // While held, the terminal's output is left unread, so that it backs up
     // into the guest as on a line whose other end no longer reads.
     void hold_terminal(bool held) { terminal_held_ = held; }
+    // The host's end of the terminal line, for a reader of its own while the
+    // terminal is held.
+    int terminal_line() const { return terminal_.get(); }
 
     // Reads the terminal and the control line until `done` is true.
     void wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout,
