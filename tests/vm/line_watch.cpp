@@ -103,10 +103,9 @@ int main(int argc, char* argv[])
     int queued_max = 0;
     std::optional<unsigned> sent_at_key;
     std::optional<unsigned> sent_at_break;
-    Line line = first;
     while (const std::optional<long> ticks = processor_ticks(stat_path)) {
         last_ticks = *ticks;
-        line = look_at(device);
+        const Line line = look_at(device);
         ++samples;
         queued_sum += line.queued;
         queued_max = std::max(queued_max, line.queued);
@@ -118,8 +117,11 @@ int main(int argc, char* argv[])
     }
     const auto watched = Clock::now() - start;
     const auto drain_deadline = Clock::now() + longest_drain;
-    while ((line = look_at(device)).queued > 0 && Clock::now() < drain_deadline)
+    Line line = look_at(device);
+    while (line.queued > 0 && Clock::now() < drain_deadline) {
         std::this_thread::sleep_for(sample_period);
+        line = look_at(device);
+    }
     const auto sent_since = [&](const std::optional<unsigned>& then) {
         return then ? static_cast<long>(static_cast<unsigned>(line.counts.tx) - *then) : -1L;
     };
