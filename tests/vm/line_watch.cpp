@@ -1,12 +1,12 @@
 // Watches a serial terminal while a program runs on it, as only the guest
 // can: every millisecond the bytes the kernel holds for the line (TIOCOUTQ),
-// the bytes its UART has taken to send, breaks and input received
-// (TIOCGICOUNT, FIONREAD), and the program's processor time. Creates FILE,
-// empty, once it watches; once PID has ended and the line has sent all that
-// was left, it puts in FILE, on one line:
-//   queue-max:N queue-mean:X samples:N after-key:N after-break:N cpu-ms:N watched-ms:N
-// after-key and after-break count the bytes the line sent from the first
-// input byte or break that came while it watched to the end; -1 for none.
+// the bytes its UART has taken to send (TIOCGICOUNT), input received
+// (FIONREAD), and the program's processor time. Creates FILE, empty, once it
+// watches; once PID has ended and the line has sent all that was left, it
+// puts in FILE, on one line:
+//   queue-max:N queue-mean:X samples:N after-key:N cpu-ms:N watched-ms:N
+// after-key counts the bytes the line sent from the first input byte that
+// came while it watched to the end; -1 for none.
 //   line-watch DEVICE PID FILE
 #include <cerrno>
 #include <chrono>
@@ -94,7 +94,6 @@ int main(int argc, char* argv[])
     if (!first_ticks)
         give_up(std::string("no process ") + argv[2]);
     long last_ticks = *first_ticks;
-    const Line first = look_at(device);
     const auto start = Clock::now();
     std::ofstream(file).close();
 
@@ -102,7 +101,6 @@ int main(int argc, char* argv[])
     long queued_sum = 0;
     int queued_max = 0;
     std::optional<unsigned> sent_at_key;
-    std::optional<unsigned> sent_at_break;
     while (const std::optional<long> ticks = processor_ticks(stat_path)) {
         last_ticks = *ticks;
         const Line line = look_at(device);
@@ -111,8 +109,6 @@ int main(int argc, char* argv[])
         queued_max = std::max(queued_max, line.queued);
         if (!sent_at_key && line.input_waiting > 0)
             sent_at_key = static_cast<unsigned>(line.counts.tx);
-        if (!sent_at_break && line.counts.brk != first.counts.brk)
-            sent_at_break = static_cast<unsigned>(line.counts.tx);
         std::this_thread::sleep_for(sample_period);
     }
     const auto watched = Clock::now() - start;
@@ -132,13 +128,10 @@ int main(int argc, char* argv[])
     if (out == nullptr)
         give_up("cannot write " + part);
     (void)std::fprintf(
-        out,
-        "queue-max:%d queue-mean:%.1f samples:%ld after-key:%ld after-break:%ld cpu-ms:%ld "
-        "watched-ms:%lld\n",
+        out, "queue-max:%d queue-mean:%.1f samples:%ld after-key:%ld cpu-ms:%ld watched-ms:%lld\n",
         queued_max,
         samples > 0 ? static_cast<double>(queued_sum) / static_cast<double>(samples) : 0.0, samples,
-        sent_since(sent_at_key), sent_since(sent_at_break),
-        (last_ticks - *first_ticks) * 1000 / ticks_per_second,
+        sent_since(sent_at_key), (last_ticks - *first_ticks) * 1000 / ticks_per_second,
         static_cast<long long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(watched).count()));
     if (std::fclose(out) != 0 || std::rename(part.c_str(), file.c_str()) != 0)

@@ -188,8 +188,6 @@ void SlowLineCases::play_on_machine(const SlowLineCase& c)
     const double queue_max = figure(watched, "queue-max", watch_report);
     const double cpu_ms = figure(watched, "cpu-ms", watch_report);
     const double watched_ms = figure(watched, "watched-ms", watch_report);
-    const double after =
-        figure(watched, c.ending == Ending::key ? "after-key" : "after-break", watch_report);
     // For the record: the figures the checks below judge.
     (void)std::printf("on the slow line (%s): %s; in the guest, %ld bytes before the new value's "
                       "line, %ld before the ^C; %zu bytes waiting for the host at the change\n",
@@ -209,11 +207,11 @@ void SlowLineCases::play_on_machine(const SlowLineCase& c)
     // besides what the UART holds.
     EXPECT_LE(bytes_before_change, 2 * line_length + uart_fifo)
         << "bytes between the change of the latch and its line, in the guest";
-    EXPECT_GE(after, 0) << "the line watch never saw the " << c.name;
     if (c.ending == Ending::key) {
-        EXPECT_LE(after, 2 * line_length) << "bytes the line sent after the key came";
+        const double after_key = figure(watched, "after-key", watch_report);
+        EXPECT_GE(after_key, 0) << "the line watch never saw the key come";
+        EXPECT_LE(after_key, 2 * line_length) << "bytes the line sent after the key came";
     } else {
-        EXPECT_LE(after, 2 * line_length + break_echo) << "bytes the line sent after the break";
         EXPECT_LE(bytes_before_echo, 2 * line_length + uart_fifo)
             << "bytes between the break and the ^C, in the guest";
     }

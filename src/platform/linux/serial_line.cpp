@@ -10,7 +10,7 @@
 
 namespace serial_line {
 
-std::optional<std::chrono::nanoseconds> byte_time(int terminal)
+std::optional<Pace> pace_of(int terminal)
 {
     // Only the serial drivers (the UARTs, USB serial adapters, modems) answer
     // TIOCGSERIAL. TIOCOUTQ cannot tell them apart: every terminal answers it.
@@ -24,7 +24,8 @@ std::optional<std::chrono::nanoseconds> byte_time(int terminal)
     // A start bit, the data, the parity bit if any, one stop bit or two.
     const std::int64_t bits = 1 + data_bits + ((modes.c_cflag & PARENB) != 0 ? 1 : 0) +
                               ((modes.c_cflag & CSTOPB) != 0 ? 2 : 1);
-    return std::chrono::nanoseconds(bits * 1'000'000'000 / modes.c_ospeed);
+    return Pace{std::chrono::nanoseconds(bits * 1'000'000'000 / modes.c_ospeed),
+                line.xmit_fifo_size > 1 ? static_cast<std::size_t>(line.xmit_fifo_size) : 1};
 }
 
 }  // namespace serial_line

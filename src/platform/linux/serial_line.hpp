@@ -5,13 +5,22 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 
 namespace serial_line {
 
-// How long the line takes to send one byte at its present speed and
-// character size, where `terminal` is a serial line; nothing for any other
+struct Pace {
+    // How long the line takes to send one byte at its present speed and
+    // character size.
+    std::chrono::nanoseconds byte_time;
+    // What the UART takes from the kernel's queue at a time, into a FIFO
+    // that the count leaves out: the count falls by as much at once.
+    std::size_t fifo_bytes;
+};
+
+// The line's pace, where `terminal` is a serial line; nothing for any other
 // terminal, and for a line set to speed 0 (hanging up).
-std::optional<std::chrono::nanoseconds> byte_time(int terminal);
+std::optional<Pace> pace_of(int terminal);
 
 }  // namespace serial_line

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -21,9 +22,9 @@ namespace {
 int tty = -1;
 termios found_modes;
 bool modes_changed = false;
-// On a serial line, how long it takes to send a byte; zero on any other
-// terminal, whose output is not paced.
-std::chrono::nanoseconds line_byte_time;
+// The serial line's pace, where the terminal is one; on any other terminal
+// the output is not paced.
+std::optional<serial_line::Pace> serial;
 
 // The longest sleep while the line sends nothing (the other end not reading,
 // flow control): the program looks again now and then rather than spin.
@@ -49,22 +50,36 @@ std::size_t queued_on_the_line()
 // leaves the line idle between lines, and POLLOUT comes as soon as the queue
 // is below the tty layer's own mark of 256 bytes. But the count and the
 // line's speed are known: the program sleeps for as long as the line takes
-// to send the bytes beyond `kept`, and then looks again. A signal, the break
-// key too, ends the wait at once.
+// to send the bytes beyond `kept`, then looks again. The UART takes a FIFO's
+// worth at a time, so the count falls in steps: the program looks at least
+// every half FIFO, and the next line is queued while the FIFO still sends the
+// last. A count that stays where it is for twice as long as the line should
+// take to move it belongs to a line that sends nothing; it is looked at less
+// and less often. A signal, the break key too, ends the wait at once.
 void wait_until_sent_but(std::size_t kept)
 {
+    using Clock = std::chrono::steady_clock;
+    const auto bytes_time = [](std::size_t bytes) {
+        return serial->byte_time * static_cast<std::int64_t>(bytes);
+    };
+    const auto half_fifo = bytes_time(std::max<std::size_t>(serial->fifo_bytes / 2, 1));
     std::size_t queued = queued_on_the_line();
-    auto sleep = line_byte_time * static_cast<std::int64_t>(queued > kept ? queued - kept : 0);
+    auto fell_at = Clock::now();
+    auto sleep = std::chrono::nanoseconds(0);
     while (queued > kept) {
+        const auto moving = std::max(bytes_time(queued - kept), half_fifo);
+        const auto unmoved = Clock::now() - fell_at;
+        sleep = unmoved > 2 * bytes_time(queued - kept + serial->fifo_bytes)
+                    ? std::min(std::max(sleep * 2, moving), longest_stalled_sleep)
+                    : moving;
         if (!signals::sleep_unless_signalled(sleep)) {
             terminal::act_on_pending_signals();
             return;
         }
         const std::size_t before = queued;
         queued = queued_on_the_line();
-        // A line that sent nothing meanwhile is looked at less and less often.
-        sleep = queued < before ? line_byte_time * static_cast<std::int64_t>(queued - kept)
-                                : std::min(sleep * 2, longest_stalled_sleep);
+        if (queued < before)
+            fell_at = Clock::now();
     }
 }
 
@@ -102,7 +117,7 @@ void enter_monitor_mode()
     if (tcsetattr(tty, TCSANOW, &modes) != 0)
         failure::fail("cannot set the terminal's modes: %s", std::strerror(errno));
     // Here, since the line's speed may have changed while the program was stopped.
-    line_byte_time = serial_line::byte_time(tty).value_or(std::chrono::nanoseconds(0));
+    serial = serial_line::pace_of(tty);
 }
 
 void restore()
@@ -148,7 +163,7 @@ void write_all(const char* text, std::size_t length)
             fail_to_write(written < 0 ? std::strerror(errno) : "it took nothing");
         }
     }
-    if (line_byte_time.count() != 0)
+    if (serial)
         wait_until_sent_but(line_length);
 }
 
