@@ -58,17 +58,16 @@ std::size_t queued_on_the_line()
 // and less often. A signal, the break key too, ends the wait at once.
 void wait_until_sent_but(std::size_t kept)
 {
-    using Clock = std::chrono::steady_clock;
     const auto bytes_time = [](std::size_t bytes) {
         return serial->byte_time * static_cast<std::int64_t>(bytes);
     };
     const auto half_fifo = bytes_time(std::max<std::size_t>(serial->fifo_bytes / 2, 1));
     std::size_t queued = queued_on_the_line();
-    auto fell_at = Clock::now();
+    // How long the count has stayed where it is, slept through.
+    auto unmoved = std::chrono::nanoseconds(0);
     auto sleep = std::chrono::nanoseconds(0);
     while (queued > kept) {
         const auto moving = std::max(bytes_time(queued - kept), half_fifo);
-        const auto unmoved = Clock::now() - fell_at;
         sleep = unmoved > 2 * bytes_time(queued - kept + serial->fifo_bytes)
                     ? std::min(std::max(sleep * 2, moving), longest_stalled_sleep)
                     : moving;
@@ -78,8 +77,7 @@ void wait_until_sent_but(std::size_t kept)
         }
         const std::size_t before = queued;
         queued = queued_on_the_line();
-        if (queued < before)
-            fell_at = Clock::now();
+        unmoved = queued < before ? std::chrono::nanoseconds(0) : unmoved + sleep;
     }
 }
 
