@@ -3,7 +3,8 @@
 // carries bytes. The guest's kernel then holds what the line has still to
 // send; lptwatch must keep that to about a line, so that a change on the port
 // shows within about two lines' time and a key or the break ends it with at
-// most a line more on the way, and it must sleep while the line is busy.
+// most the line being sent and one more on the way, and it must sleep while
+// the line is busy. Each case prints the figures it judges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
