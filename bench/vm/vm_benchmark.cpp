@@ -1,12 +1,14 @@
 // lptwatch on the test machine. First lines per second on its terminal:
 // lptwatch against the same sampling done by a shell loop of Debian's `inb`,
-// on the same guest serial terminal, in the same boot; and in that boot the
+// on the same guest serial terminal, in the same boot; then on that terminal
+// read at a 9600-baud line's pace, against what such a line can carry; and in that boot the
 // system calls per line of lptwatch's three routes to the port, as strace
 // counts them in the guest. Then, in a second boot where the guest's clock
 // follows the instructions it runs (-icount), the cost of a pass through the
 // kernel's parallel-port driver beside a pass through ioperm and `in`.
 // Prints figures; asserts nothing.
 //   lptwatch_vm_benchmark KERNEL INITRAMFS [SECONDS]
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "qemu/paced_reader.hpp"
 #include "statistics.hpp"
 #include "test_machine.hpp"
 
@@ -121,6 +124,39 @@ public:
         return {std::move(report), counter};
     }
 
+    // Lines per second on the terminal's line set to `speed` baud for the
+    // run, the host reading it no faster than such a line carries bytes;
+    // with the bytes per line, from the same count.
+    std::pair<double, double> paced_line_rate(int speed, int seconds)
+    {
+        machine_.set_port(201);  // three digits: the longest line
+        machine_.terminal().hold(true);
+        double lines_per_second = 0;
+        double bytes_per_line = 0;
+        {
+            PacedReader line(machine_.terminal().socket().get(), speed / 10);
+            machine_.ask("run root " + std::to_string(speed));
+            machine_.read_for(2s);
+            const PacedReader::Mark first = line.mark();
+            machine_.read_for(std::chrono::seconds(seconds));
+            const PacedReader::Mark last = line.mark();
+            const std::string text = line.text();
+            const auto lines = std::count(text.begin() + static_cast<long>(first.received),
+                                          text.begin() + static_cast<long>(last.received), '\n');
+            const double span = std::chrono::duration<double>(last.at - first.at).count();
+            lines_per_second = static_cast<double>(lines) / span;
+            bytes_per_line = lines > 0 ? static_cast<double>(last.received - first.received) /
+                                             static_cast<double>(lines)
+                                       : 0;
+            machine_.terminal().type("k");
+            machine_.report("done", 60s);
+        }
+        machine_.terminal().hold(false);
+        machine_.wait_for_quiet_terminal(300ms, 60s);
+        machine_.set_port(0x5a);
+        return {lines_per_second, bytes_per_line};
+    }
+
     void power_off() { machine_.power_off(60s); }
 
 private:
@@ -142,6 +178,20 @@ void compare_with_shell_loop(CountedMachine& machine, int seconds)
     const double shell_loop = rate("inb", "while :; do inb 0x378; done");
     if (shell_loop > 0)
         std::printf("lptwatch / inb shell loop: %.1f\n", lptwatch / shell_loop);
+}
+
+// On a serial line the line's speed is the limit: lptwatch should reach it,
+// a reading per line the line can carry, and no more.
+void measure_paced_line(CountedMachine& machine, int seconds)
+{
+    constexpr int speed = 9600;
+    const auto [rate, bytes_per_line] = machine.paced_line_rate(speed, seconds);
+    const double limit = bytes_per_line > 0 ? speed / 10.0 / bytes_per_line : 0;
+    std::printf("\non the guest's serial terminal set to %d baud, the host reading %d bytes/s,"
+                " %d s:\n%.1f lines/s, %.1f bytes a line; the line's limit %.1f lines/s;"
+                " lptwatch / limit: %.3f\n",
+                speed, speed / 10, seconds, rate, bytes_per_line, limit,
+                limit > 0 ? rate / limit : 0);
 }
 
 // strace over a short and a longer run of each route: the difference per
@@ -225,6 +275,7 @@ int main(int argc, char** argv)
         {
             CountedMachine machine(argv[1], argv[2]);
             compare_with_shell_loop(machine, seconds);
+            measure_paced_line(machine, seconds);
             machine.load_driver();
             count_system_calls(machine);
             machine.power_off();

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/io.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +85,14 @@ bool inside_a_system_call(pid_t process)
     std::ifstream state("/proc/" + std::to_string(process) + "/syscall");
     long number = -1;
     return static_cast<bool>(state >> number);
+}
+
+// Whether the process waits in the system call `number` (sys/syscall.h).
+bool waiting_in(pid_t process, long number)
+{
+    std::ifstream state("/proc/" + std::to_string(process) + "/syscall");
+    long current = -1;
+    return state >> current && current == number;
 }
 
 // A case is named by its signal, as the shell's kill names it: SIGTERM.
@@ -179,22 +188,65 @@ TEST_P(JobControl, ContinuedItTakesTheTerminalAgainEachTime)
 
 INSTANTIATE_TEST_SUITE_P(Linux, JobControl, testing::Values(SIGTSTP, SIGSTOP), signal_name);
 
-TEST(WaysOut, AHungUpTerminalEndsItAtOnceWithAFailure)
+// The terminal lost while the program writes to it: its other end closed,
+// as when a line drops. The session's leader ignores the hang-up signal, as
+// a shell that goes on does, so that the program finds out by its write: it
+// ends at once with status 1 and says that the write failed, not whatever
+// call happened to fail after it.
+struct LostTerminal {
+    const char* name;
+    bool gated;  // whether the program's port reads wait for the test
+    // Brings the program to where it writes when the terminal is lost, hangs
+    // the terminal up and lets the program go on.
+    void (*lose)(ScreenSession& session);
+};
+
+void PrintTo(const LostTerminal& lost, std::ostream* out)
 {
-    ScreenSession session(scripted(true));
-    session.start();
+    *out << lost.name;
+}
+
+void hang_up_between_lines(ScreenSession& session)
+{
     let_lines_through(session, 1);
     session.hang_up();
     session.let_port_read();
+}
+
+void hang_up_while_the_output_is_blocked(ScreenSession& session)
+{
+    tcflow(session.terminal(), TCOOFF);
+    ASSERT_TRUE(
+        session.pump_until([&] { return waiting_in(session.program(), SYS_ppoll); }, pty::patience))
+        << "the program never came to wait for the terminal";
+    session.hang_up();
+}
+
+class LostTerminalCase : public testing::TestWithParam<LostTerminal> {};
+
+TEST_P(LostTerminalCase, EndsItAtOnceWithTheWritesOwnFailure)
+{
+    const LostTerminal& lost = GetParam();
+    ScreenSession session(scripted(lost.gated));
+    session.start();
+    ASSERT_TRUE(session.await_modes(in_monitor_mode));
+    lost.lose(session);
     const int status = session.wait_for_exit();
 
-    // Either the failed write (status 1) or the hang-up signal ends it; never
-    // success, never the break status, never a loop on the dead terminal.
-    if (WIFEXITED(status))
-        EXPECT_EQ(WEXITSTATUS(status), 1);
-    else
-        EXPECT_EQ(WTERMSIG(status), SIGHUP);
+    ASSERT_TRUE(WIFEXITED(status)) << process::describe_wait_status(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(session.error_output(),
+              "lptwatch: writing to the terminal failed: Input/output error\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Linux, LostTerminalCase,
+                         testing::Values(LostTerminal{"BetweenTwoLines", true,
+                                                      hang_up_between_lines},
+                                         LostTerminal{"WhileTheOutputIsBlocked", false,
+                                                      hang_up_while_the_output_is_blocked}),
+                         [](const testing::TestParamInfo<LostTerminal>& parameter) {
+                             return std::string(parameter.param.name);
+                         });
 
 TEST(WaysOut, StandardOutputAndInputAndArgumentsAreNotUsed)
 {

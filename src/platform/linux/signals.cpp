@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 #include <poll.h>
 #include <unistd.h>
@@ -47,6 +48,32 @@ bool take(volatile std::sig_atomic_t& pending)
         return false;
     pending = 0;
     return true;
+}
+
+// Waits in ppoll for `watched` (none where null) until `timeout` (without
+// end where null), unless a signal that the program acts on has come, the
+// break key too where `break_ends_it`. With the signals blocked, none can
+// slip in between the look at the flags and the wait: ppoll lets them in
+// only while it waits. Returns ppoll's result; -1 with EINTR for a signal
+// that came before.
+int wait_unless_signalled(pollfd* watched, const timespec* timeout, bool break_ends_it)
+{
+    sigset_t caught;
+    sigset_t previous;
+    sigemptyset(&caught);
+    for (const int number : caught_signals)
+        sigaddset(&caught, number);
+    sigprocmask(SIG_BLOCK, &caught, &previous);
+    int waited = -1;
+    int wait_error = EINTR;
+    if (termination_number == 0 && stop_pending == 0 && continue_pending == 0 &&
+        !(break_ends_it && break_pending != 0)) {
+        waited = ppoll(watched, watched != nullptr ? 1 : 0, timeout, &previous);
+        wait_error = errno;
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    errno = wait_error;
+    return waited;
 }
 
 }  // namespace
@@ -106,25 +133,21 @@ void stop_until_continued()
 
 void wait_for_output_room(int descriptor)
 {
-    // With the signals blocked, none can slip in between the look at the
-    // flags and the wait: ppoll lets them in only while it waits.
-    sigset_t caught;
-    sigset_t previous;
-    sigemptyset(&caught);
-    for (const int number : caught_signals)
-        sigaddset(&caught, number);
-    sigprocmask(SIG_BLOCK, &caught, &previous);
-    int waited = 0;
-    if (termination_number == 0 && stop_pending == 0 && continue_pending == 0) {
-        pollfd room{descriptor, POLLOUT, 0};
-        waited = ppoll(&room, 1, nullptr, &previous);
-    }
-    const int wait_error = errno;
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    pollfd room{descriptor, POLLOUT, 0};
     // Anything but a signal would fail the same way again: give up, not spin.
-    if (waited < 0 && wait_error != EINTR)
-        failure::fail("waiting for the terminal to take output failed: %s",
-                      std::strerror(wait_error));
+    if (wait_unless_signalled(&room, nullptr, false) < 0 && errno != EINTR)
+        failure::fail("waiting for the terminal to take output failed: %s", std::strerror(errno));
+}
+
+bool sleep_unless_signalled(std::chrono::nanoseconds span)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);
+    const timespec timeout{static_cast<time_t>(seconds.count()),
+                           static_cast<long>((span - seconds).count())};
+    const int slept = wait_unless_signalled(nullptr, &timeout, true);
+    if (slept < 0 && errno != EINTR)
+        failure::fail("waiting for the terminal's line failed: %s", std::strerror(errno));
+    return slept == 0;
 }
 
 }  // namespace signals

@@ -3,6 +3,8 @@
 // disposition the program gives a signal is given here.
 #pragma once
 
+#include <chrono>
+
 namespace signals {
 
 // From here on SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP and SIGCONT are
@@ -33,5 +35,9 @@ void stop_until_continued();
 // Waits until `descriptor` can take output again, or a signal that ends or
 // stops the program has come (or has already come: none slips in unseen).
 void wait_for_output_room(int descriptor);
+
+// Sleeps for `span`, unless a signal that ends or stops the program or the
+// break key comes first (or has already come). True when it slept it all.
+bool sleep_unless_signalled(std::chrono::nanoseconds span);
 
 }  // namespace signals

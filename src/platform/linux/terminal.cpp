@@ -1,14 +1,20 @@
 #include "terminal.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "failure.hpp"
+#include "serial_line.hpp"
 #include "signals.hpp"
 
 namespace {
@@ -16,6 +22,64 @@ namespace {
 int tty = -1;
 termios found_modes;
 bool modes_changed = false;
+// The serial line's pace, where the terminal is one; on any other terminal
+// the output is not paced.
+std::optional<serial_line::Pace> serial;
+
+// The longest sleep while the line sends nothing (the other end not reading,
+// flow control): the program looks again now and then rather than spin.
+constexpr std::chrono::nanoseconds longest_stalled_sleep = std::chrono::seconds(1);
+
+[[noreturn]] void fail_to_write(const char* cause)
+{
+    failure::fail("writing to the terminal failed: %s", cause);
+}
+
+std::size_t queued_on_the_line()
+{
+    int queued = 0;
+    if (ioctl(tty, TIOCOUTQ, &queued) != 0)
+        fail_to_write(std::strerror(errno));
+    return static_cast<std::size_t>(queued);
+}
+
+// Returns once the serial line has sent all but the last `kept` bytes written
+// to it, so that the next reading is taken only when the line can show it,
+// while what is left keeps the line busy until the next line comes. The
+// kernel has no wait for that: tcdrain waits until every byte is out, which
+// leaves the line idle between lines, and POLLOUT comes as soon as the queue
+// is below the tty layer's own mark of 256 bytes. But the count and the
+// line's speed are known: the program sleeps for as long as the line takes
+// to send the bytes beyond `kept`, then looks again. The UART takes a FIFO's
+// worth at a time, so the count falls in steps: the program looks at least
+// every half FIFO, and the next line is queued while the FIFO still sends the
+// last. A count that stays where it is for twice as long as the line should
+// take to move it belongs to a line that sends nothing; it is looked at less
+// and less often. A signal, the break key too, ends the wait at once.
+void wait_until_sent_but(std::size_t kept)
+{
+    const auto bytes_time = [](std::size_t bytes) {
+        return serial->byte_time * static_cast<std::int64_t>(bytes);
+    };
+    const auto half_fifo = bytes_time(std::max<std::size_t>(serial->fifo_bytes / 2, 1));
+    std::size_t queued = queued_on_the_line();
+    // How long the count has stayed where it is, slept through.
+    auto unmoved = std::chrono::nanoseconds(0);
+    auto sleep = std::chrono::nanoseconds(0);
+    while (queued > kept) {
+        const auto moving = std::max(bytes_time(queued - kept), half_fifo);
+        sleep = unmoved > 2 * bytes_time(queued - kept + serial->fifo_bytes)
+                    ? std::min(std::max(sleep * 2, moving), longest_stalled_sleep)
+                    : moving;
+        if (!signals::sleep_unless_signalled(sleep)) {
+            terminal::act_on_pending_signals();
+            return;
+        }
+        const std::size_t before = queued;
+        queued = queued_on_the_line();
+        unmoved = queued < before ? std::chrono::nanoseconds(0) : unmoved + sleep;
+    }
+}
 
 }  // namespace
 
@@ -50,6 +114,8 @@ void enter_monitor_mode()
     modes_changed = true;
     if (tcsetattr(tty, TCSANOW, &modes) != 0)
         failure::fail("cannot set the terminal's modes: %s", std::strerror(errno));
+    // Here, since the line's speed may have changed while the program was stopped.
+    serial = serial_line::pace_of(tty);
 }
 
 void restore()
@@ -79,6 +145,7 @@ void act_on_pending_signals()
 
 void write_all(const char* text, std::size_t length)
 {
+    const std::size_t line_length = length;
     while (length > 0) {
         const ssize_t written = write(tty, text, length);
         if (written > 0) {
@@ -91,10 +158,11 @@ void write_all(const char* text, std::size_t length)
             act_on_pending_signals();
         } else {
             // A hung-up terminal takes nothing any more: end rather than spin.
-            failure::fail("writing to the terminal failed: %s",
-                          written < 0 ? std::strerror(errno) : "it took nothing");
+            fail_to_write(written < 0 ? std::strerror(errno) : "it took nothing");
         }
     }
+    if (serial)
+        wait_until_sent_but(line_length);
 }
 
 void discard_input()

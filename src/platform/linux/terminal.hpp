@@ -25,7 +25,10 @@ void act_on_pending_signals();
 
 // Writes all of `text`. While the terminal takes no output it waits, acting
 // on the signals that come meanwhile; ends the program when the terminal
-// takes nothing any more.
+// takes nothing any more. On a serial line it returns only once the line has
+// sent all but `text` (or a signal came): the kernel's queue for the line
+// then never holds more than the line last written, and what the screen at
+// its other end shows is never older than that.
 void write_all(const char* text, std::size_t length);
 
 // Throws away every keystroke waiting in the terminal's input queue.

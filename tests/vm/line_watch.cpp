@@ -1,0 +1,140 @@
+// Watches a serial terminal while a program runs on it, as only the guest
+// can: every millisecond the bytes the kernel holds for the line (TIOCOUTQ),
+// the bytes its UART has taken to send (TIOCGICOUNT), input received
+// (FIONREAD), and the program's processor time. Creates FILE, empty, once it
+// watches; once PID has ended and the line has sent all that was left, it
+// puts in FILE, on one line:
+//   queue-max:N queue-mean:X samples:N after-key:N cpu-ms:N watched-ms:N
+// after-key counts the bytes the line sent from the first input byte that
+// came while it watched to the end; -1 for none.
+//   line-watch DEVICE PID FILE
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto sample_period = std::chrono::milliseconds(1);
+// The longest the line may take to send what the program left behind.
+constexpr auto longest_drain = std::chrono::seconds(20);
+
+[[noreturn]] void give_up(const std::string& what)
+{
+    (void)std::fprintf(stderr, "line-watch: %s: %s\n", what.c_str(), std::strerror(errno));
+    std::exit(1);
+}
+
+struct Line {
+    int queued;
+    serial_icounter_struct counts;
+    int input_waiting;
+};
+
+Line look_at(int device)
+{
+    Line line{};
+    if (ioctl(device, TIOCOUTQ, &line.queued) != 0 ||
+        ioctl(device, TIOCGICOUNT, &line.counts) != 0 ||
+        ioctl(device, FIONREAD, &line.input_waiting) != 0)
+        give_up("cannot look at the line");
+    return line;
+}
+
+// The program's user and system time in clock ticks; nothing once it has
+// ended (gone, or a zombie that its parent has not reaped yet).
+std::optional<long> processor_ticks(const std::string& stat_path)
+{
+    std::ifstream file(stat_path);
+    std::string text;
+    if (!std::getline(file, text))
+        return std::nullopt;
+    // The fields after the command's name, which is in parentheses and may hold spaces.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string state;
+    std::string skipped;
+    long user = 0;
+    long system = 0;
+    fields >> state;
+    for (int field = 4; field <= 13; ++field)
+        fields >> skipped;
+    fields >> user >> system;
+    if (!fields || state == "Z")
+        return std::nullopt;
+    return user + system;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 4) {
+        (void)std::fputs("usage: line-watch DEVICE PID FILE\n", stderr);
+        return 2;
+    }
+    const int device = open(argv[1], O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (device < 0)
+        give_up(std::string("cannot open ") + argv[1]);
+    const std::string stat_path = std::string("/proc/") + argv[2] + "/stat";
+    const std::string file = argv[3];
+
+    const std::optional<long> first_ticks = processor_ticks(stat_path);
+    if (!first_ticks)
+        give_up(std::string("no process ") + argv[2]);
+    long last_ticks = *first_ticks;
+    const auto start = Clock::now();
+    std::ofstream(file).close();
+
+    long samples = 0;
+    long queued_sum = 0;
+    int queued_max = 0;
+    std::optional<unsigned> sent_at_key;
+    while (const std::optional<long> ticks = processor_ticks(stat_path)) {
+        last_ticks = *ticks;
+        const Line line = look_at(device);
+        ++samples;
+        queued_sum += line.queued;
+        queued_max = std::max(queued_max, line.queued);
+        if (!sent_at_key && line.input_waiting > 0)
+            sent_at_key = static_cast<unsigned>(line.counts.tx);
+        std::this_thread::sleep_for(sample_period);
+    }
+    const auto watched = Clock::now() - start;
+    const auto drain_deadline = Clock::now() + longest_drain;
+    Line line = look_at(device);
+    while (line.queued > 0 && Clock::now() < drain_deadline) {
+        std::this_thread::sleep_for(sample_period);
+        line = look_at(device);
+    }
+    const auto sent_since = [&](const std::optional<unsigned>& then) {
+        return then ? static_cast<long>(static_cast<unsigned>(line.counts.tx) - *then) : -1L;
+    };
+
+    const long ticks_per_second = sysconf(_SC_CLK_TCK);
+    const std::string part = file + ".part";
+    std::FILE* out = std::fopen(part.c_str(), "w");
+    if (out == nullptr)
+        give_up("cannot write " + part);
+    (void)std::fprintf(
+        out, "queue-max:%d queue-mean:%.1f samples:%ld after-key:%ld cpu-ms:%ld watched-ms:%lld\n",
+        queued_max,
+        samples > 0 ? static_cast<double>(queued_sum) / static_cast<double>(samples) : 0.0, samples,
+        sent_since(sent_at_key), (last_ticks - *first_ticks) * 1000 / ticks_per_second,
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(watched).count()));
+    if (std::fclose(out) != 0 || std::rename(part.c_str(), file.c_str()) != 0)
+        give_up("cannot write " + file);
+    return 0;
+}
