@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,6 +22,7 @@
 
 #include "qemu/paced_reader.hpp"
 #include "statistics.hpp"
+#include "agent_reports.hpp"
 #include "test_machine.hpp"
 
 namespace {
@@ -55,23 +55,6 @@ struct LineCounter {
         return lines > 1 && seconds > 0 ? static_cast<double>(lines - 1) / seconds : 0.0;
     }
 };
-
-// The "NAME:VALUE" pairs of a report such as "writes:4000 seconds:5.01".
-std::map<std::string, double> fields(const std::string& report)
-{
-    std::map<std::string, double> values;
-    std::istringstream words(report);
-    std::string word;
-    while (words >> word) {
-        const std::size_t colon = word.find(':');
-        double value = 0;
-        const char* const end = word.data() + word.size();
-        if (colon != std::string::npos &&
-            std::from_chars(word.data() + colon + 1, end, value).ptr == end)
-            values[word.substr(0, colon)] = value;
-    }
-    return values;
-}
 
 // A SECONDS argument: a whole number above 0 and nothing after it.
 bool whole_seconds(std::string_view text, int& seconds)
@@ -205,13 +188,13 @@ void count_system_calls(CountedMachine& machine)
         const auto [short_calls, short_run] = machine.run("calls", sampler, 1, "calls");
         const auto [long_calls, long_run] = machine.run("calls", sampler, 3, "calls");
         const long extra_lines = long_run.lines - short_run.lines;
-        std::map<std::string, double> per_line = fields(long_calls);
+        std::map<std::string, double> per_line = report_figures(long_calls);
         if (extra_lines <= 0 || per_line.empty()) {
             std::printf("%-14s no counts (%ld and %ld lines; %s)\n", route, short_run.lines,
                         long_run.lines, long_calls.c_str());
             continue;
         }
-        const std::map<std::string, double> short_counts = fields(short_calls);
+        const std::map<std::string, double> short_counts = report_figures(short_calls);
         std::string calls;
         double all = 0;
         for (auto& [name, count] : per_line) {
@@ -240,7 +223,7 @@ void compare_route_costs(CountedMachine& machine, int seconds)
                 cost_rounds, seconds);
     const auto cost = [&](const char* sampler) {
         const std::map<std::string, double> got =
-            fields(machine.run("bench", sampler, seconds, "done", "screen").first);
+            report_figures(machine.run("bench", sampler, seconds, "done", "screen").first);
         const auto writes = got.find("writes");
         const auto taken = got.find("seconds");
         if (writes == got.end() || taken == got.end() || writes->second <= 0)

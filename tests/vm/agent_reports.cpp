@@ -1,5 +1,6 @@
 #include "agent_reports.hpp"
 
+#include <charconv>
 #include <sstream>
 #include <stdexcept>
 
@@ -68,4 +69,20 @@ RunningSnapshot parse_snapshot(const std::string& report)
     snapshot.take = field(report, "take", true);
     snapshot.modes = flags_of(field(report, "modes"));
     return snapshot;
+}
+
+std::map<std::string, double> report_figures(const std::string& report)
+{
+    std::map<std::string, double> values;
+    std::istringstream words(report);
+    std::string word;
+    while (words >> word) {
+        const std::size_t colon = word.find(':');
+        double value = 0;
+        const char* const end = word.data() + word.size();
+        if (colon != std::string::npos &&
+            std::from_chars(word.data() + colon + 1, end, value).ptr == end)
+            values[word.substr(0, colon)] = value;
+    }
+    return values;
 }

@@ -31,3 +31,7 @@ struct RunningSnapshot {
     termios modes = {};  // only the flags: iflag, oflag, cflag, lflag
 };
 RunningSnapshot parse_snapshot(const std::string& report);
+
+// The "NAME:NUMBER" words of a report such as "writes:4000 seconds:5.01", by
+// name; the other words are left out.
+std::map<std::string, double> report_figures(const std::string& report);

@@ -8,14 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -61,22 +59,6 @@ struct SlowLineCase {
 void PrintTo(const SlowLineCase& c, std::ostream* out)
 {
     *out << c.name;
-}
-
-// The "NAME:NUMBER" words of a report, by name.
-std::map<std::string, double> figures(const std::string& report)
-{
-    std::map<std::string, double> values;
-    std::istringstream words(report);
-    for (std::string word; words >> word;) {
-        const std::size_t colon = word.find(':');
-        double value = 0;
-        const char* const end = word.data() + word.size();
-        if (colon != std::string::npos &&
-            std::from_chars(word.data() + colon + 1, end, value).ptr == end)
-            values[word.substr(0, colon)] = value;
-    }
-    return values;
 }
 
 double figure(const std::map<std::string, double>& all, const std::string& name,
@@ -182,7 +164,7 @@ void SlowLineCases::play_on_machine(const SlowLineCase& c)
                 before_ending, await_text(*machine, line, "^C\r", before_ending.received));
         machine->ask("line-watch");
         watch_report = machine->report("line-watch", 60s);
-        watched = figures(watch_report);
+        watched = report_figures(watch_report);
     }
     machine->terminal().hold(false);
     machine->wait_for_quiet_terminal(300ms, 30s);
