@@ -62,6 +62,7 @@ cp "$here/assemble-disk.sh" "$shared/"
 # killed) belongs to the namespace's root, which alone can remove it.
 remove_shared() {
   rm -rf "$shared" 2>/dev/null || {
+    # shellcheck disable=SC2016 # the inner shell's $1
     mmdebstrap --unshare-helper sh -c 'rm -rf "$1"/tree.*' remove "$shared"
     rm -rf "$shared"
   }

@@ -32,13 +32,14 @@ fi
 # 77 within the time of its checks, having made nothing but disk.unmade,
 # which holds its one line on standard error. Prints that line.
 refusal_of() {
-  local cache=$1 status=0
+  local cache=$1 status=0 left
   shift
   timeout 30 "$@" "$scripts/build-image.sh" "$cache" >"$work/out" 2>"$work/err" || status=$?
   [ "$status" = 77 ] || fail "build-image.sh ended with $status, not 77:"$'\n'"$(cat "$work/out" "$work/err")"
   [ ! -s "$work/out" ] || fail "build-image.sh wrote on standard output: $(cat "$work/out")"
   [ "$(wc -l <"$work/err")" = 1 ] || fail "build-image.sh wrote more than one line:"$'\n'"$(cat "$work/err")"
-  [ "$(ls "$cache")" = disk.unmade ] || fail "build-image.sh left $(ls "$cache" | tr '\n' ' ')in its cache"
+  left=$(shopt -s nullglob dotglob && cd "$cache" && echo *)
+  [ "$left" = disk.unmade ] || fail "build-image.sh left '$left' in its cache"
   cmp -s "$work/err" "$cache/disk.unmade" || fail "disk.unmade is not the line on standard error"
   cat "$work/err"
 }
