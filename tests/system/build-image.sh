@@ -41,7 +41,8 @@ if [ "$(id -u)" != 0 ]; then
   user=$(id -un)
   has_range() { awk -F: -v user="$user" '$1 == user { found = 1 } END { exit !found }' "$1" 2>/dev/null; }
   if ! has_range /etc/subuid || ! has_range /etc/subgid; then
-    # The first 65536 ids past every range given so far, as adduser picks them.
+    # 65536 ids past every range given so far, from 100000 on as useradd gives
+    # them: free, whatever gaps there are.
     first=$(awk -F: 'BEGIN { next_free = 100000 } NF >= 3 && $2 + $3 > next_free { next_free = $2 + $3 }
       END { print next_free }' /etc/subuid /etc/subgid 2>/dev/null || echo 100000)
     range=$first-$((first + 65535))
