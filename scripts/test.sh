@@ -47,6 +47,25 @@ junit_counts() {
   done
 }
 
+# Why the tests of the junit report FILE that chose not to run did not: the
+# last line each wrote, each reason once.
+skip_reasons() {
+  awk '
+    /<testcase / { skipping = 0 }
+    /<skipped message="SKIP_RETURN_CODE=/ { skipping = 1 }
+    skipping && /<system-out>/ { output = 1; last = ""; sub(/.*<system-out>/, "") }
+    output {
+      ended = sub(/<\/system-out>.*/, "")
+      if ($0 != "") last = $0
+      if (ended) {
+        output = 0
+        gsub(/&lt;/, "<", last); gsub(/&gt;/, ">", last); gsub(/&quot;/, "\"", last)
+        gsub(/&apos;/, "\047", last); gsub(/&amp;/, "\\&", last)
+        if (last != "" && !(last in said)) { said[last] = 1; print last }
+      }
+    }' "$1"
+}
+
 # Runs ctest's preset PRESET, DESCRIPTION naming its build on the closing line.
 run_tests() {
   local preset=$1 description=$2 report=$counts/$1.xml tests failures skipped status=0
@@ -69,7 +88,9 @@ run_tests() {
   if [ "$skipped" = 0 ]; then
     results+=("$description $ran")
   else
-    results+=("$description $ran ($skipped skipped)")
+    local reasons
+    reasons=$(skip_reasons "$report" | paste -s -d ';' | sed 's/;/; /g')
+    results+=("$description $ran ($skipped not run${reasons:+: $reasons})")
   fi
 }
 

@@ -17,6 +17,7 @@
 #include "process/wait_status.hpp"
 #include "pty/session.hpp"
 #include "pty/terminal_modes.hpp"
+#include "screen/terminal_screen.hpp"
 
 namespace {
 
@@ -24,6 +25,18 @@ using namespace std::chrono_literals;
 
 // A boot under emulation on a loaded machine, then three of the values.
 constexpr auto patience = 300s;
+
+// A terminal window as wide as many are, so that the introduction's lines
+// stay on one row each.
+constexpr unsigned short rows = 24;
+constexpr unsigned short columns = 120;
+
+pty::Terminal terminal_window()
+{
+    pty::Terminal terminal;
+    terminal.size = {rows, columns, 0, 0};
+    return terminal;
+}
 
 // What the demo says first. Built at its first use, where an exception
 // can be caught.
@@ -38,7 +51,7 @@ const std::vector<std::string>& introduction()
     return lines;
 }
 
-// QEMU's own line as it switches the PC off.
+// QEMU's own line as it switches the PC off, on a row of its own.
 constexpr std::string_view switched_off = "QEMU: Terminated";
 
 // The value of a line "PORT #378:N", nothing when it is any other line.
@@ -89,8 +102,8 @@ std::vector<int> values_shown(std::span<const std::string> lines)
     return values;
 }
 
-// What the terminal received, line by line as a person reads it, and how
-// many of the port's values it has shown so far.
+// How many of the port's values the terminal has shown so far, from what it
+// received line by line.
 class Transcript {
 public:
     void add(std::string_view bytes)
@@ -111,16 +124,16 @@ public:
                 ++values_;
                 last_value_ = value;
             }
-            lines_.push_back(std::move(line));
+            ++lines_;
         }
     }
 
-    const std::vector<std::string>& lines() const { return lines_; }
+    std::size_t lines() const { return lines_; }
     std::size_t values() const { return values_; }
 
 private:
     std::string pending_;
-    std::vector<std::string> lines_;
+    std::size_t lines_ = 0;
     std::size_t values_ = 0;
     std::optional<int> last_value_;
 };
@@ -130,8 +143,8 @@ struct DemoCase {
     std::string_view keys;
     int exit_status;
     std::vector<std::string> last_lines;  // after lptwatch's lines of the port
-    // Switched off, QEMU ends its own line in the middle of one of the
-    // port's, and may still pass on pieces of the guest's output after it.
+    // Switched off, QEMU's line cuts one of the port's short, and the guest
+    // may still pass on pieces of its output after it.
     bool switches_off;
 };
 
@@ -146,17 +159,23 @@ class Demo : public testing::TestWithParam<DemoCase> {};
 TEST_P(Demo, ShowsTheCountAndEndsWithItsStatus)
 {
     const DemoCase& c = GetParam();
-    pty::Session session;
+    pty::Session session(terminal_window());
     Transcript transcript;
-    session.on_output([&](std::string_view bytes) { transcript.add(bytes); });
+    TerminalScreen screen(rows, columns);
+    session.on_output([&](std::string_view bytes) {
+        transcript.add(bytes);
+        screen.feed(bytes);
+    });
     const termios before = session.modes();
     session.start({.arguments = {LPTWATCH_DEMO, "--built", LPTWATCH_BUILT},
                    .added_environment = {"LPTWATCH_VM_CACHE=" LPTWATCH_VM_CACHE}});
 
-    // Three values: the count is seen to go on, not only to start.
-    ASSERT_TRUE(session.pump_until([&] { return transcript.values() >= 3; }, patience))
-        << "the demo never showed three of the port's values; it wrote "
-        << transcript.lines().size() << " lines";
+    // Three values: the count is seen to go on, not only to start. Their
+    // lines are all in when a fourth has come, whose last line a switch-off
+    // may cut short.
+    ASSERT_TRUE(session.pump_until([&] { return transcript.values() >= 4; }, patience))
+        << "the demo never showed four of the port's values; it wrote " << transcript.lines()
+        << " lines";
     session.type(c.keys);
     const int status = session.wait_for_exit(60s);
 
@@ -164,9 +183,10 @@ TEST_P(Demo, ShowsTheCountAndEndsWithItsStatus)
     EXPECT_EQ(WEXITSTATUS(status), c.exit_status);
     EXPECT_TRUE(pty::same_modes(session.modes(), before)) << "the terminal's modes differ";
 
-    // Whatever the preparation (the packages' check, the kernel's fetch)
-    // printed comes before the introduction.
-    const std::vector<std::string>& lines = transcript.lines();
+    // The rows as a person reads them. Whatever the preparation (the
+    // packages' check, the kernel's fetch) printed comes before the
+    // introduction.
+    const std::vector<std::string> lines = screen.history();
     const auto intro = std::ranges::find(lines, introduction().front());
     ASSERT_NE(intro, lines.end()) << "the demo never introduced itself";
     ASSERT_GE(lines.end() - intro,
@@ -178,18 +198,19 @@ TEST_P(Demo, ShowsTheCountAndEndsWithItsStatus)
     EXPECT_EQ(std::vector<std::string>(last_lines, lines.end()), c.last_lines);
     auto end_of_port_lines = last_lines;
     if (c.switches_off) {
-        const auto qemu_line = std::find_if(end_of_intro, last_lines, [](const std::string& line) {
-            return line.ends_with(switched_off);
-        });
-        ASSERT_NE(qemu_line, last_lines) << "no line ends with '" << switched_off << "'";
-        std::string cut = qemu_line->substr(0, qemu_line->size() - switched_off.size());
-        // Cut before its line feed, it may keep the carriage returns before.
-        cut.erase(cut.find_last_not_of('\r') + 1);
-        EXPECT_TRUE(begins_a_port_line(cut)) << "before QEMU's last line: '" << cut << "'";
+        const auto qemu_line = std::find(end_of_intro, last_lines, switched_off);
+        ASSERT_NE(qemu_line, last_lines)
+            << "no row is '" << switched_off << "' alone; the last rows are:\n"
+            << testing::PrintToString(
+                   std::vector<std::string>(std::max(end_of_intro, last_lines - 4), lines.end()));
+        // The row above it: the port's line that it cut, as far as it came.
+        ASSERT_NE(qemu_line, end_of_intro) << "no line of the port before QEMU's";
+        EXPECT_TRUE(begins_a_port_line(*(qemu_line - 1)))
+            << "before QEMU's last line: '" << *(qemu_line - 1) << "'";
         for (auto piece = qemu_line + 1; piece != last_lines; ++piece)
             EXPECT_TRUE(piece_of_a_port_line(*piece))
                 << "after QEMU's last line, not a piece of the guest's: '" << *piece << "'";
-        end_of_port_lines = qemu_line;
+        end_of_port_lines = qemu_line - 1;
     }
     // Between them, lptwatch's lines alone.
     for (auto line = end_of_intro; line != end_of_port_lines; ++line)

@@ -5,7 +5,7 @@
 # TREE by mke2fs. sfdisk works on the file, mkfs.fat and mke2fs at their
 # partitions' offsets in it and mtools copies into the FAT: no loop device.
 # Run as mmdebstrap's hook, where /dev, /proc and /sys are mounted in TREE:
-# the root file system is made from a copy without them.
+# the root file system is made from a copy without them, made beside DISK.
 # Usage: assemble-disk.sh TREE DISK
 set -euo pipefail
 system=$1 disk=$2
@@ -57,3 +57,6 @@ mcopy -i "$esp" "$config" ::/EFI/debian/grub.cfg
 
 mke2fs -q -t ext4 -L root -U $root_uuid -E offset=$((root_start * sector)) -d "$tree" \
   "$disk" $((root_sectors * sector / 1024))
+# Read by the user who asked for it, whose own id the namespace leaves out,
+# whatever that user's umask.
+chmod 0644 "$disk"

@@ -5,20 +5,70 @@
 # from it (assemble-disk.sh) while its files still read as root's; nothing
 # is mounted. The disk is kept in CACHE_DIR, and made again only when these
 # scripts change.
+# Where this system cannot make it (no user namespace, or a user without
+# subordinate ids), it says in one line what is missing and how to get it,
+# leaves that line in CACHE_DIR/disk.unmade for the machines' tests
+# (with-disk.sh), and ends with ctest's status for a test not run, 77.
 # Usage: build-image.sh CACHE_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cache=$1
 disk=$cache/disk.img
+unmade=$cache/disk.unmade
+# sfdisk, mkfs.fat and mke2fs are in /usr/sbin, which a user's PATH leaves out.
+export PATH=$PATH:/usr/sbin:/sbin
 recipe=$(cat "$here/build-image.sh" "$here/assemble-disk.sh" | sha256sum | cut -d' ' -f1)
+mkdir -p "$cache"
 if [ -f "$disk" ] && [ "$(cat "$cache/disk.recipe" 2>/dev/null)" = "$recipe" ]; then
+  rm -f "$unmade"
   echo "build-image: $disk is up to date"
   exit 0
 fi
 
-mkdir -p "$cache"
-work=$(mktemp -d "$cache/build.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+not_made() {
+  echo "the system test's disk cannot be made here: $1" | tee "$unmade" >&2
+  exit 77
+}
+
+# What mmdebstrap's user namespace needs, asked before its download, in the
+# order that it asks: the namespace itself, then, for a user other than
+# root, the ranges of ids that the namespace's users are given.
+if ! refusal=$(unshare --user true 2>&1); then
+  not_made "no user namespace can be made (${refusal##*: }), and mmdebstrap makes the disk in one:\
+ run the test outside any chroot or container that forbids them, on a kernel whose user.max_user_namespaces is above 0"
+fi
+if [ "$(id -u)" != 0 ]; then
+  user=$(id -un)
+  has_range() { awk -F: -v user="$user" '$1 == user { found = 1 } END { exit !found }' "$1" 2>/dev/null; }
+  if ! has_range /etc/subuid || ! has_range /etc/subgid; then
+    # 65536 ids past every range given so far, from 100000 on as useradd gives
+    # them: free, whatever gaps there are.
+    first=$(awk -F: 'BEGIN { next_free = 100000 } NF >= 3 && $2 + $3 > next_free { next_free = $2 + $3 }
+      END { print next_free }' /etc/subuid /etc/subgid 2>/dev/null || echo 100000)
+    range=$first-$((first + 65535))
+    not_made "user $user has no subordinate ids in /etc/subuid and /etc/subgid, which mmdebstrap needs without root:\
+ add them as root (usermod --add-subuids $range --add-subgids $range $user), or run the test as root"
+  fi
+fi
+
+# The hook runs as root of mmdebstrap's namespace, which for a user other than
+# root is the first of the user's subordinate ids: it may enter neither the
+# user's home nor a folder private to the user. It runs from, and makes the
+# disk in, a folder of its own in TMPDIR, open to all as /tmp is and sticky
+# as /tmp is, so that only a file's owner and the folder's may take it away.
+shared=$(mktemp -d)
+chmod 1777 "$shared"
+cp "$here/assemble-disk.sh" "$shared/"
+# Whatever the hook left there (it removes its copy of the tree unless it is
+# killed) belongs to the namespace's root, which alone can remove it.
+remove_shared() {
+  rm -rf "$shared" 2>/dev/null || {
+    # shellcheck disable=SC2016 # the inner shell's $1
+    mmdebstrap --unshare-helper sh -c 'rm -rf "$1"/tree.*' remove "$shared"
+    rm -rf "$shared"
+  }
+}
+trap remove_shared EXIT
 
 # A user's system: systemd with udev and a login on the serial lines, the
 # signed boot chain, man-db for the manual page; mokutil tells the Secure
@@ -34,7 +84,7 @@ customize=(
   --customize-hook='chroot "$1" useradd --create-home --shell /bin/bash watcher'
   --customize-hook='echo watcher:system-test | chroot "$1" chpasswd'
   --customize-hook='chroot "$1" systemctl enable serial-getty@ttyS1.service'
-  --customize-hook="\"$here/assemble-disk.sh\" \"\$1\" \"$work/disk.img\""
+  --customize-hook="\"$shared/assemble-disk.sh\" \"\$1\" \"$shared/disk.img\""
 )
 # Debian 12's archive as this machine's apt reaches it: its own source files
 # for bookworm, handed on as they are.
@@ -50,6 +100,7 @@ if [ ${#sources[@]} = 0 ]; then
 fi
 mmdebstrap --mode=unshare --variant=minbase --format=null --include="$packages" \
   "${customize[@]}" bookworm /dev/null "${sources[@]}"
-mv "$work/disk.img" "$disk"
+mv "$shared/disk.img" "$disk"
 echo "$recipe" >"$cache/disk.recipe"
+rm -f "$unmade"
 echo "build-image: made $disk"

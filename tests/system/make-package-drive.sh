@@ -4,6 +4,8 @@
 # made by mke2fs from a folder (nothing mounted).
 # Usage: make-package-drive.sh BUILD_DIR DRIVE
 set -euo pipefail
+# mke2fs is in /usr/sbin, which a user's PATH leaves out.
+export PATH=$PATH:/usr/sbin:/sbin
 build_tree=$1 drive=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
