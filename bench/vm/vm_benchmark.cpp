@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "agent_reports.hpp"
 #include "qemu/paced_reader.hpp"
 #include "statistics.hpp"
-#include "agent_reports.hpp"
 #include "test_machine.hpp"
 
 namespace {

@@ -120,6 +120,9 @@ struct VmCase {
     Driver driver = Driver::none;
     bool ignores_breaks = false;           // the terminal starts with IGNBRK set
     const char* device = "/dev/parport0";  // the driver's device for the port at 0x378
+    // Where no port answers at 0x378, what every line shows: the values go
+    // to the latch of the machine's port elsewhere, and must not show.
+    std::optional<std::uint8_t> empty_address_reads = {};
 };
 
 // Built at its first use, inside main, rather than before main, where an
@@ -416,11 +419,26 @@ const std::vector<VmCase>& locked_down_cases()
     return all;
 }
 
-// The machine's only parallel port at 0x278, where the driver finds it: not
-// the port lptwatch reads, so not used. Nothing answers at 0x378 there.
+// The machine's only parallel port at 0x278, where the driver finds it and
+// the cases set the latch: not the port lptwatch reads. Nothing answers at
+// 0x378 there.
 const std::vector<VmCase>& port_elsewhere_cases()
 {
     static const std::vector<VmCase> all = {
+        // The raw route reads whatever the address gives, here QEMU's ISA
+        // bus where nothing answers, and not the driver's port.
+        {"root reads 255 at 0x378 while the latch at 0x278 changes",
+         Runner::root,
+         {0x5a, 0xa5},
+         Ending::key,
+         'e',
+         0,
+         Route::in_instruction,
+         {},
+         Driver::loaded,
+         false,
+         "/dev/parport0",
+         255},
         {"a member of group lp is refused",
          Runner::user_in_group_lp,
          {0xff},
@@ -492,9 +510,11 @@ public:
     }
 
 protected:
-    static std::unique_ptr<TestMachine> boot(const PcAdditions& additions = {})
+    static std::unique_ptr<TestMachine> boot(const PcAdditions& additions = {},
+                                             std::uint16_t base = 0x378)
     {
         kernel_locked_down = additions.kernel_options.find("lockdown=") != std::string::npos;
+        port_base = base;
         return boot_test_machine(additions);
     }
 
@@ -537,6 +557,8 @@ protected:
 
     // Where the refusals' lines in the kernel log are to be watched.
     static inline bool kernel_locked_down = false;
+    // The data register of the machine's port, whose latch the cases set.
+    static inline std::uint16_t port_base = 0x378;
 };
 
 void expect_monitor_mode(const termios& modes)
@@ -636,9 +658,29 @@ std::string lockdown_log(TestMachine& on)
     return on.report("lockdown-log", 10s);
 }
 
-// Each value on the latch in turn, until its line is the newest. Where the
-// case stalls, the terminal's line backs up before each value after the
-// first, and the value's line must come once the line is read again.
+// More than the guest can hold of lines whose readings came before a given
+// moment: the serial driver's buffer of a page, and the line in hand.
+constexpr int bytes_the_guest_may_hold = 2 * 4096;
+
+// Waits until the terminal's line has sent lines of readings taken after now.
+void await_readings_from_now(TestMachine& on)
+{
+    on.ask("sent");
+    const long before = std::stol(on.report("sent", 10s));
+    for (int look = 0; look < 100; ++look) {
+        on.ask("sent");
+        if (std::stol(on.report("sent", 10s)) > before + bytes_the_guest_may_hold)
+            return;
+        std::this_thread::sleep_for(100ms);
+    }
+    throw std::runtime_error("the terminal's line sent too little after the latch changed");
+}
+
+// Each value on the latch in turn, until its line is the newest, or, where
+// lptwatch reads an empty address, until lines of readings taken since have
+// been sent. Where the case stalls, the terminal's line backs up before each
+// value after the first, and the value's line must come once the line is
+// read again.
 void VmCases::show_values(const VmCase& c)
 {
     for (std::size_t index = 0; index < c.values.size(); ++index) {
@@ -647,8 +689,12 @@ void VmCases::show_values(const VmCase& c)
             machine->terminal().hold(true);
             await_stalled_line(*machine);
         }
-        machine->set_port(value);
+        machine->set_port(value, port_base);
         machine->terminal().hold(false);
+        if (c.empty_address_reads.has_value()) {
+            await_readings_from_now(*machine);
+            continue;
+        }
         machine->wait_until([&] { return screen().last_complete_line() == line_for(value); }, 30s,
                             "the line of " + line_for(value));
     }
@@ -667,11 +713,12 @@ VmCases::Before VmCases::prepare(const VmCase& c)
     EXPECT_EQ(driver.find(port_name) != std::string::npos, c.driver != Driver::none)
         << "the driver's ports: " << driver;
     // After the driver, whose probe writes the latch.
-    machine->set_port(c.values.front());
+    machine->set_port(c.values.front(), port_base);
     // The latch is the test's to change; status and control are nobody's.
-    EXPECT_EQ(int{machine->port()}, int{c.values.front()}) << "the latch as the test set it";
+    EXPECT_EQ(int{machine->port(port_base)}, int{c.values.front()})
+        << "the latch as the test set it";
     // The refusals' lines, were any left, would be lptwatch's tries.
-    return {machine->port(0x379), machine->port(0x37a),
+    return {machine->port(port_base + 1), machine->port(port_base + 2),
             kernel_locked_down ? lockdown_log(*machine) : ""};
 }
 
@@ -687,7 +734,7 @@ void VmCases::watch_while_running(const VmCase& c, const Before& before)
     show_values(c);
     expect_running_as_started(c);
     if (c.route == Route::parport_device) {
-        const int control = machine->port(0x37a);
+        const int control = machine->port(port_base + 2);
         EXPECT_NE(control & interrupt_enable, 0) << "claimed, yet interrupts not enabled";
         EXPECT_EQ(control & ~interrupt_enable, before.control & ~interrupt_enable)
             << "a control line of the connector changed while it ran";
@@ -710,14 +757,15 @@ RunOutcome VmCases::finish(const VmCase& c, const Before& before)
     EXPECT_TRUE(outcome.modes_unchanged) << "the terminal's modes differ after the run";
     EXPECT_EQ((outcome.modes_after.c_iflag & IGNBRK) != 0, c.ignores_breaks)
         << "IGNBRK after the run";
-    EXPECT_EQ(machine->port(), c.values.back())
+    EXPECT_EQ(machine->port(port_base), c.values.back())
         << "the latch after the run: lptwatch never writes it";
-    EXPECT_EQ(int{machine->port(0x379)}, before.status) << "the status register changed";
+    EXPECT_EQ(int{machine->port(port_base + 1)}, before.status) << "the status register changed";
+    const int control = machine->port(port_base + 2);
     if (c.route == Route::parport_device)
-        EXPECT_EQ(machine->port(0x37a) & ~interrupt_enable, before.control & ~interrupt_enable)
+        EXPECT_EQ(control & ~interrupt_enable, before.control & ~interrupt_enable)
             << "a control line of the connector changed";
     else
-        EXPECT_EQ(int{machine->port(0x37a)}, before.control) << "the control register changed";
+        EXPECT_EQ(control, before.control) << "the control register changed";
     return outcome;
 }
 
@@ -734,6 +782,16 @@ void expect_lines_of_values_in_turn(const std::vector<std::string>& rows,
         << "a value came back after it changed";
     EXPECT_EQ(positions.front(), 0U) << "the first line is not the first value";
     EXPECT_EQ(positions.back(), values.size() - 1) << "the last line is not the last value";
+}
+
+// Rows, and each the whole line of `value`.
+void expect_every_line_of(const std::vector<std::string>& rows, std::uint8_t value)
+{
+    ASSERT_FALSE(rows.empty());
+    const auto stray = std::find_if(rows.begin(), rows.end(),
+                                    [&](const std::string& row) { return row != line_for(value); });
+    EXPECT_EQ(stray == rows.end() ? "" : *stray, "")
+        << "a row that is not the line of " << int{value} << ", of " << rows.size() << " rows";
 }
 
 // A key ends it and stays waiting for the next reader: typed while it runs,
@@ -757,6 +815,8 @@ void VmCases::play_ended_by_key(const VmCase& c)
     EXPECT_EQ(outcome.left_waiting, hex(c.key)) << "what the next reader got";
     if (typed_ahead)
         EXPECT_EQ(screen().history(), std::vector<std::string>{c.key + line_for(c.values.front())});
+    else if (c.empty_address_reads.has_value())
+        expect_every_line_of(screen().history(), *c.empty_address_reads);
     else
         expect_lines_of_values_in_turn(screen().history(), c.values);
     EXPECT_EQ(screen().cursor_column(), 0) << "the cursor is not at the start of a fresh row";
@@ -919,7 +979,7 @@ class PortElsewhereVmCases : public VmCases {
 public:
     static void SetUpTestSuite()
     {
-        boot_with([] { return boot({.settings = {"device.parallel.iobase=0x278"}}); });
+        boot_with([] { return boot({.settings = {"device.parallel.iobase=0x278"}}, 0x278); });
     }
 };
 

@@ -237,9 +237,9 @@ std::string QemuMachine::monitor(std::string_view command)
     }
 }
 
-void QemuMachine::set_port(std::uint8_t value)
+void QemuMachine::set_port(std::uint8_t value, std::uint16_t data)
 {
-    monitor("o /b 0x378 " + std::to_string(value));
+    monitor("o /b " + std::to_string(data) + " " + std::to_string(value));
 }
 
 std::uint8_t QemuMachine::port(std::uint16_t address)

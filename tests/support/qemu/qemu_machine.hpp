@@ -69,9 +69,10 @@ public:
 
     SerialLine& line(std::string_view name);
 
-    // The port's data latch, as the hardware wired to it would set it, and
-    // any of its registers read back (data 0x378, status 0x379, control 0x37A).
-    void set_port(std::uint8_t value);
+    // The port's data latch, as the hardware wired to it would set it (the
+    // port at `data`, 0x378 unless the machine has moved it), and any of its
+    // registers read back (data 0x378, status 0x379, control 0x37A).
+    void set_port(std::uint8_t value, std::uint16_t data = 0x378);
     std::uint8_t port(std::uint16_t address = 0x378);
 
     // Keys pressed together on the PC's keyboard, as QEMU's sendkey names
