@@ -9,8 +9,7 @@ build_tree=$1 source_tree=$2 with_dos=$3 version=$4
 # shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work_folder
 
 # A directory of its own, so that this never races another cpack or install.
 cpack --config "$build_tree/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/log" 2>&1 ||

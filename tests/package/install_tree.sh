@@ -10,8 +10,7 @@ build_tree=$1 source_tree=$2 with_dos=$3
 # shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work_folder
 
 # The uninstall target, for the installation staged under DESTDIR ROOT.
 uninstall() {
