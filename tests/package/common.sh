@@ -7,6 +7,17 @@ fail() {
   exit 1
 }
 
+# A work folder of the check's own in $work, taken away when the check ends.
+# It is the temporary folder of every tool the check runs as well (lintian,
+# for one, leaves files in its temporary folder), so that nothing is left
+# outside it.
+make_work_folder() {
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  export TMPDIR=$work/tmp
+  mkdir "$TMPDIR"
+}
+
 # The files an installation holds under PREFIX (given without its leading
 # slash), as "MODE PATH" lines sorted by path.
 expected_files() {

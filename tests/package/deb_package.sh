@@ -9,10 +9,10 @@ build_tree=$1 source_tree=$2 with_dos=$3 version=$4
 # shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work_folder
 
-# A directory of its own, so that this never races another cpack or install.
+# Its output in a folder of its own; the build tree it builds and installs
+# from is shared, and locked against the other checks that use it.
 cpack --config "$build_tree/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/log" 2>&1 ||
   fail "cpack failed: $(cat "$work/log")"
 architecture=$(dpkg --print-architecture)

@@ -9,8 +9,7 @@ zip=$1 build_tree=$2 source_tree=$3 version=$4
 # shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work_folder
 
 entries=$(unzip -Z1 "$zip") || fail "unzip cannot read $zip"
 while IFS= read -r entry; do

@@ -10,8 +10,7 @@ here=$(dirname "$0")
 # shellcheck source=common.sh
 . "$here/common.sh"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work_folder
 
 for build_type in "" Debug None; do
   tree=$work/build${build_type:+-$build_type}

@@ -10,8 +10,7 @@ build_tree=$1 source_tree=$2 with_dos=$3
 # shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work_folder
 
 # The uninstall target, for the installation staged under DESTDIR ROOT.
 uninstall() {
@@ -60,3 +59,13 @@ expected=$(printf '%s\n' ./usr ./usr/local ./usr/local/bin ./usr/local/bin/anoth
 [ "$(stat -c %a "$root/usr/local/share/man")" = 750 ] ||
   fail "the install changed the mode of $root/usr/local/share/man, a folder that was there before"
 echo "ok: the folders that were there before"
+
+# The folders kept for the other program's file are remembered: once it has
+# gone, the next uninstall takes them away, and the build tree keeps no record.
+rm "$root/usr/local/lib/modules-load.d/another-program.conf"
+uninstall "$root"
+[ ! -e "$root/usr/local/lib" ] ||
+  fail "a second uninstall, once the other program's file had gone, left $root/usr/local/lib"
+[ ! -e "$build_tree/install_record.txt" ] ||
+  fail "with every installation taken away, the build tree still holds install_record.txt:"$'\n'"$(cat "$build_tree/install_record.txt")"
+echo "ok: the folders kept for another program's file, once it has gone"

@@ -17,8 +17,7 @@ here=$(dirname "$0")
 # shellcheck source=fresh_build.sh
 . "$here/fresh_build.sh"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work_folder
 scratch=$work/scratch
 mkdir "$scratch"
 
