@@ -1,4 +1,4 @@
-# shellcheck shell=bash disable=SC2154  # the caller's scratch folder
+# shellcheck shell=bash
 # Sourced by the checks that compare two builds: first_difference FIRST
 # SECOND NAME prints nothing and succeeds when the two files are the same
 # byte for byte; otherwise it prints the innermost part that differs first,
@@ -6,7 +6,8 @@
 # sections .note.gnu.build-id .debug_info"), and fails. An ar archive (a
 # .deb) is taken apart by its members, a tar or a zip by its entries'
 # metadata then their contents, an ELF file by its sections (all those that
-# differ). Needs a scratch folder in $scratch.
+# differ). What it takes apart goes to the temporary folder, $TMPDIR, which
+# each check makes its own (make_work_folder).
 
 first_difference() {
   local first=$1 second=$2 name=$3
@@ -48,10 +49,10 @@ listing_difference() {
   return 1
 }
 
-# A folder of the scratch folder for each side of one comparison.
+# A folder in the temporary folder for each side of one comparison.
 unpack_folders() {
   local folder
-  folder=$(mktemp -d "$scratch/unpack.XXXXXX")
+  folder=$(mktemp -d)
   mkdir "$folder/1" "$folder/2"
   echo "$folder"
 }

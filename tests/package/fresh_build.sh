@@ -25,3 +25,10 @@ clone_commit() {
       git -C "$3" checkout --quiet --detach "$2"
   ) >"$work/log" 2>&1 || fail "cannot clone $1 at $2 into $3: $(cat "$work/log")"
 }
+
+# head_commit SOURCE WHAT: the commit that SOURCE's HEAD is at; where git
+# cannot read it, the check fails, saying that it builds WHAT of that HEAD.
+head_commit() {
+  git -C "$1" rev-parse --verify HEAD 2>"$work/log" ||
+    fail "this check builds $2 of the HEAD of $1, which git cannot read: $(cat "$work/log")"
+}

@@ -18,11 +18,8 @@ here=$(dirname "$0")
 . "$here/fresh_build.sh"
 
 make_work_folder
-scratch=$work/scratch
-mkdir "$scratch"
 
-commit=$(git -C "$source_tree" rev-parse --verify HEAD 2>"$work/log") ||
-  fail "this check builds two clones of the HEAD of $source_tree, which git cannot read: $(cat "$work/log")"
+commit=$(head_commit "$source_tree" "two clones")
 
 # Each build finds its own time, as a user's would.
 unset SOURCE_DATE_EPOCH

@@ -20,11 +20,8 @@ here=$(dirname "$0")
 . "$here/fresh_build.sh"
 
 make_work_folder
-scratch=$work/scratch
-mkdir "$scratch"
 
-commit=$(git -C "$source_tree" rev-parse --verify HEAD 2>"$work/log") ||
-  fail "this check builds a clone and an export of the HEAD of $source_tree, which git cannot read: $(cat "$work/log")"
+commit=$(head_commit "$source_tree" "a clone and an export")
 deb=lptwatch_${version}_$(dpkg --print-architecture).deb
 
 # The times the entries of the package DEB are dated at, in UTC, each once.
