@@ -16,7 +16,8 @@ std::vector<int> changed_bios_data(const std::vector<std::uint8_t>& before,
 {
     std::vector<int> changed;
     for (std::size_t at = 0; at < before.size(); ++at) {
-        if ((at >= keyboard_head && at < keyboard_buffer_end) || (at >= cursors && at < cursors_end))
+        if ((at >= keyboard_head && at < keyboard_buffer_end) ||
+            (at >= cursors && at < cursors_end))
             continue;
         const std::uint8_t ignored = at == break_flag_offset ? break_flag_bit : 0;
         if ((before[at] & ~ignored) != (after[at] & ~ignored))

@@ -66,7 +66,7 @@ struct Dump {
     std::vector<std::uint8_t> bios_data_at_start;
     std::vector<std::uint8_t> bios_data_at_end;
     std::vector<std::uint8_t> bios_data;
-    std::vector<std::uint8_t> video;      // from B000h in mode 7, from B800h otherwise
+    std::vector<std::uint8_t> video;  // from B000h in mode 7, from B800h otherwise
 
     int video_mode() const;
     int columns() const;

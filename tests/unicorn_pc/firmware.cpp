@@ -107,24 +107,26 @@ void Pc::scroll_up(int lines, std::uint8_t attribute, int top, int left, int bot
 // attribute under the cursor.
 void Pc::teletype(char character)
 {
-    const int row = cursor_row();
-    const int column = cursor_column();
-    if (character == '\r') {
-        place_cursor(row, 0);
-    } else if (character == '\n') {
+    int row = cursor_row();
+    int column = cursor_column();
+    const auto line_feed = [&] {
         if (row + 1 < rows())
-            place_cursor(row + 1, column);
+            ++row;
         else
             scroll_up(1, cell(row, column).attribute, 0, 0, rows() - 1, columns() - 1);
+    };
+    if (character == '\r') {
+        column = 0;
+    } else if (character == '\n') {
+        line_feed();
     } else {
         put_cell(row, column, {character, cell(row, column).attribute});
-        if (column + 1 < columns()) {
-            place_cursor(row, column + 1);
-        } else {
-            place_cursor(row, 0);
-            teletype('\n');
+        if (++column == columns()) {
+            column = 0;
+            line_feed();
         }
     }
+    place_cursor(row, column);
 }
 
 // The first waiting keystroke into AX and out of the buffer.
