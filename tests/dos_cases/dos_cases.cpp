@@ -189,6 +189,28 @@ const std::vector<DosCase>& dos_only_cases()
                                                    255});
         typed_after_break.typed_after_break = {'y', 'e', 's'};
         t.push_back(typed_after_break);
+
+        // With BREAK ON, DOS looks for a break at the exit call: the BIOS's
+        // break flag must be gone by then.
+        DosCase break_on = on_its_screen(
+            {"the break key with BREAK ON", {17, 170}, 25, 80, 9, 0, Ending::break_key, 2, 0, 255});
+        break_on.break_on = true;
+        t.push_back(break_on);
+        // With BREAK OFF the exit call does not look, but the parent's next
+        // character call does, and nothing may come of it.
+        DosCase parent_call = on_its_screen({"the break key with BREAK OFF, then the parent's "
+                                             "character call",
+                                             {99},
+                                             25,
+                                             80,
+                                             14,
+                                             0,
+                                             Ending::break_key,
+                                             1,
+                                             0,
+                                             255});
+        parent_call.parent_call = 0x0B;  // the input status
+        t.push_back(parent_call);
         return t;
     }();
     return table;

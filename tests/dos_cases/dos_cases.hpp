@@ -30,6 +30,10 @@ struct DosCase {
     std::uint8_t start_attribute = 0x1E;  // of the cell under the cursor
     bool break_at_key_poll = false;       // Ctrl-Break as the poll after line `lines` is made
     std::vector<std::uint8_t> typed_after_break = {};  // keys typed before the break is answered
+    bool break_on = false;  // DOS's BREAK setting: OFF, as DOS starts without a BREAK line
+    // An INT 21h function (AH) that the parent calls once the program has
+    // ended, as a batch file's next command would; 0: none.
+    std::uint8_t parent_call = 0;
 };
 
 std::vector<DosCase> shared_cases();

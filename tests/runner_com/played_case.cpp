@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dos_cases/break_left.hpp"
+#include "dos_cases/dos_breaks.hpp"
 #include "dos_cases/expected_cells.hpp"
 #include "dos_cases/screen_left.hpp"
 
@@ -32,8 +34,10 @@ void expect_played(const Dump& dump, const dos_cases::DosCase& c)
     ASSERT_FALSE(dump.invalid_opcode) << "the program ran an instruction the processor lacks";
     ASSERT_FALSE(dump.watchdog_fired) << "the program ran on after " << dump.port_reads
                                       << " reads and " << dump.instructions << " instructions";
-    EXPECT_EQ(dump.exit_kind, 0) << "it ended through INT 21h AH=4Ch";
-    ASSERT_EQ(dump.exit_code, b.exit_status);
+    // Where the emulator's DOS keeps no termination type, AH=4Dh gives 0.
+    const dos_cases::Exit exit = dos_cases::expected_exit(c);
+    EXPECT_EQ(dump.exit_kind, exit.type) << "the termination type";
+    ASSERT_EQ(dump.exit_code, exit.code);
     EXPECT_EQ(dump.port_reads, b.ending == behaviours::Ending::key_at_start ? 1 : b.lines)
         << "one port read per line";
     EXPECT_EQ(dump.other_port_reads, 0);
@@ -49,6 +53,8 @@ void expect_played(const Dump& dump, const dos_cases::DosCase& c)
     ASSERT_EQ(dump.keys_typed_after_break, static_cast<int>(c.typed_after_break.size()))
         << "the BIOS refused keys typed after the break";
     dos_cases::expect_screen_left(dump, c, dos_cases::expected_scrolls(b));
+    if (b.ending == behaviours::Ending::break_key)
+        dos_cases::expect_break_left_nothing(dump, dump.bios_data_at_start, dump.bios_data_at_end);
 }
 
 }  // namespace runner_com

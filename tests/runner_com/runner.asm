@@ -6,7 +6,9 @@
 ; The case file says how to set the machine up: the video mode (and the 8x8
 ; font, for 43 or 50 rows), what the video memory holds, the active page, the
 ; cursor, a key waiting at start, the values the port gives read after read,
-; when a key or Ctrl-Break comes, and the keys typed right after the break.
+; when a key or Ctrl-Break comes, the keys typed right after the break,
+; DOS's BREAK setting, and a DOS call the runner makes, as the program's
+; parent, once the program has ended.
 ;
 ; The program runs one instruction at a time (the trap flag). An IRET that
 ; sets the trap flag lets one instruction run before the next trap, so the
@@ -27,7 +29,8 @@
 ; from the 80186 on.
 ;
 ; The dump holds the exit code, the counts, the vector table before and
-; after, the BIOS data area, the port registers and the video memory.
+; after, the BIOS data area as the program found it, as its end left it and
+; after the parent's call, the port registers and the video memory.
 ;
 ; Written for the 8086, so that it runs on every processor the program is
 ; played on.
@@ -62,6 +65,8 @@ struc case
   .value_count:   resb 1
   .values:        resb 16
   .typed_after_break: resw 8        ; buffer words, 0000h ends them
+  .break_on:      resb 1            ; DOS's BREAK setting: 0 OFF, 1 ON
+  .parent_call:   resb 1            ; INT 21h function after the program (0: none)
   .size:
 endstruc
 
@@ -86,9 +91,9 @@ start:
         mov     dx, CONTROL_PORT
         mov     al, CONTROL_MARK
         out     dx, al
-        ; BREAK ON: DOS checks for Ctrl-C on every call it can.
+        ; BREAK as the case has it.
         mov     ax, 3301h
-        mov     dl, 1
+        mov     dl, [header + case.break_on]
         int     21h
         call    run_program
         call    write_dump
@@ -275,6 +280,8 @@ run_program:
         cli
         mov     al, 0FFh
         out     PIC_MASK_PORT, al
+        mov     di, bios_data_at_start
+        call    copy_bios_data
         mov     ax, [exec_block + 0Eh]
         mov     cx, [exec_block + 10h]
         mov     dx, [exec_block + 12h]
@@ -291,9 +298,11 @@ run_program:
         iret
 
 ; Where the program ends, through DOS: the runner's segments and stack
-; again, then the exit code, the port registers and the vector table after
-; the run, and back to run_program's caller.
-; Gives: exit_code, exit_kind, data_after, control_after, vector_table_after.
+; again, the BIOS data area before any interrupt comes, then the exit code,
+; the port registers, the parent's call and the vector table after the run,
+; and back to run_program's caller.
+; Gives: bios_data_at_end, exit_code, exit_kind, data_after, control_after,
+; vector_table_after.
 program_ended:
         cli
         mov     ax, cs
@@ -302,6 +311,8 @@ program_ended:
         mov     ss, ax
         mov     sp, [runner_stack]
         cld
+        mov     di, bios_data_at_end
+        call    copy_bios_data
         mov     al, [pic_mask]
         out     PIC_MASK_PORT, al
         sti
@@ -314,8 +325,26 @@ program_ended:
         mov     dx, CONTROL_PORT
         in      al, dx
         mov     [control_after], al
+        mov     ah, [header + case.parent_call]
+        test    ah, ah
+        jz      .no_parent_call
+        int     21h
+.no_parent_call:
         mov     di, vector_table_after
         jmp     copy_vector_table
+
+; The BIOS data area, 0040:0000 to 0040:00FF, copied to DI in the runner's
+; segment. Interrupts stay as the caller has them.
+; Reads: DI. Changes: CX, SI, DI, the flags.
+copy_bios_data:
+        push    ds
+        mov     si, 40h
+        mov     ds, si
+        xor     si, si
+        mov     cx, 128
+        rep movsw
+        pop     ds
+        ret
 
 ; INT 1, before every instruction of the program.
 ; Reads: the instruction at the program's CS:IP, the program's AX and DX,
@@ -531,8 +560,8 @@ write_dump:
         mov     cx, dump_header_size
         call    write_block
         mov     dx, vector_table_before
-        mov     cx, 2 * 1024
-        call    write_block         ; and vector_table_after behind it
+        mov     cx, 2 * 1024 + 2 * 256
+        call    write_block         ; and the three tables behind it
         push    ds
         mov     ax, 40h
         mov     ds, ax
@@ -596,8 +625,10 @@ dump_header_size equ $ - dump_header
 
         absolute $
         alignb  2
-vector_table_before:    resb 1024   ; the dump writes both in one piece
+vector_table_before:    resb 1024   ; the dump writes these four in one piece
 vector_table_after:     resb 1024
+bios_data_at_start:     resb 256    ; as the program found it
+bios_data_at_end:       resb 256    ; as its end left it
 vector_table_original:  resb 1024
 header:         resb case.size
 case_name:      resb 13

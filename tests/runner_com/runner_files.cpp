@@ -130,6 +130,8 @@ std::vector<std::uint8_t> case_file(const DosCase& c)
     for (std::size_t i = 0; i <= most_typed_after_break; ++i)
         put_word(out,
                  i < c.typed_after_break.size() ? dos_cases::key_word(c.typed_after_break[i]) : 0);
+    out.push_back(c.break_on ? 1 : 0);
+    out.push_back(c.parent_call);
     out.insert(out.end(), image.begin(), image.end());
     return out;
 }
@@ -140,7 +142,7 @@ std::optional<Dump> read_dump(const std::filesystem::path& file)
         return std::nullopt;
     const std::vector<std::uint8_t> bytes = dos_cases::load_image(file.string());
     const std::size_t whole =
-        dump_header_size + 2 * vector_table_size + bios_data_size + video_size;
+        dump_header_size + 2 * vector_table_size + 3 * bios_data_size + video_size;
     if (bytes.size() != whole || bytes[0] != 'L' || bytes[1] != 'P' || bytes[2] != 'T' ||
         bytes[3] != 'D')
         return std::nullopt;
@@ -166,7 +168,9 @@ std::optional<Dump> read_dump(const std::filesystem::path& file)
     std::size_t at = dump_header_size;
     dump.vector_table_before = part(at, vector_table_size);
     dump.vector_table_after = part(at += vector_table_size, vector_table_size);
-    dump.bios_data = part(at += vector_table_size, bios_data_size);
+    dump.bios_data_at_start = part(at += vector_table_size, bios_data_size);
+    dump.bios_data_at_end = part(at += bios_data_size, bios_data_size);
+    dump.bios_data = part(at += bios_data_size, bios_data_size);
     dump.video = part(at + bios_data_size, video_size);
     return dump;
 }

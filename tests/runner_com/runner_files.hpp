@@ -61,8 +61,12 @@ struct Dump {
     bool invalid_opcode;  // the program ran an instruction the processor lacks
     std::vector<std::uint8_t> vector_table_before;
     std::vector<std::uint8_t> vector_table_after;
-    std::vector<std::uint8_t> bios_data;  // 0040:0000 to 0040:00FF
-    std::vector<std::uint8_t> video;      // from B000h in mode 7, from B800h otherwise
+    // The BIOS data area, 0040:0000 to 0040:00FF: as the program found it, as
+    // its end left it, and at the dump, after the parent's call.
+    std::vector<std::uint8_t> bios_data_at_start;
+    std::vector<std::uint8_t> bios_data_at_end;
+    std::vector<std::uint8_t> bios_data;
+    std::vector<std::uint8_t> video;  // from B000h in mode 7, from B800h otherwise
 
     int video_mode() const;
     int columns() const;

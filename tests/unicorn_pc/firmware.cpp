@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "dos_cases/dos_breaks.hpp"
 #include "pc.hpp"
 
 namespace unicorn_pc {
@@ -99,21 +100,54 @@ void Pc::scroll_up(int lines, std::uint8_t attribute, int top, int left, int bot
                      row + lines <= bottom ? cell(row + lines, column) : Cell{' ', attribute});
 }
 
+// The BIOS's teletype output (INT 10h AH=0Eh), through which DOS writes to
+// the screen: a character at the active page's cursor in the attribute its
+// cell has, the cursor moved on and at the right edge to the next row; CR
+// to the left edge; LF one row down, scrolling on the bottom row in the
+// attribute under the cursor.
+void Pc::teletype(char character)
+{
+    int row = cursor_row();
+    int column = cursor_column();
+    const auto line_feed = [&] {
+        if (row + 1 < rows())
+            ++row;
+        else
+            scroll_up(1, cell(row, column).attribute, 0, 0, rows() - 1, columns() - 1);
+    };
+    if (character == '\r') {
+        column = 0;
+    } else if (character == '\n') {
+        line_feed();
+    } else {
+        put_cell(row, column, {character, cell(row, column).attribute});
+        if (++column == columns()) {
+            column = 0;
+            line_feed();
+        }
+    }
+    place_cursor(row, column);
+}
+
+// The first waiting keystroke into AX and out of the buffer.
+void Pc::take_key()
+{
+    const std::vector<std::uint16_t> waiting = keyboard_buffer();
+    if (waiting.empty()) {
+        fault("the program waited for a keystroke");
+        return;
+    }
+    set_reg(UC_X86_REG_AX, waiting.front());
+    set_word(bios_data + 0x1A, word(bios_data + 0x1A) + 2 == word(bios_data + 0x82)
+                                   ? word(bios_data + 0x80)
+                                   : static_cast<std::uint16_t>(word(bios_data + 0x1A) + 2));
+}
+
 void Pc::keyboard_service()
 {
     const auto function = static_cast<std::uint8_t>(reg(UC_X86_REG_AH));
-    const std::vector<std::uint16_t> waiting = keyboard_buffer();
     switch (function) {
-    case 0x00:
-        if (waiting.empty()) {
-            fault("the program waited for a keystroke");
-            return;
-        }
-        set_reg(UC_X86_REG_AX, waiting.front());
-        set_word(bios_data + 0x1A, word(bios_data + 0x1A) + 2 == word(bios_data + 0x82)
-                                       ? word(bios_data + 0x80)
-                                       : static_cast<std::uint16_t>(word(bios_data + 0x1A) + 2));
-        break;
+    case 0x00: take_key(); break;
     case 0x01: {
         ++key_polls;
         if (on_key_poll)
@@ -139,10 +173,20 @@ void Pc::set_zero_flag(bool set)
 void Pc::dos_service()
 {
     const auto function = static_cast<std::uint8_t>(reg(UC_X86_REG_AH));
+    if (function == 0x4C && !parent_running_)
+        at_exit_call = snapshot();
+    if (dos_cases::looks_for_break(break_on, function) && take_waiting_break())
+        return;
     switch (function) {
     case 0x4C:
-        exit_code = static_cast<int>(reg(UC_X86_REG_AL));
-        uc_emu_stop(engine_);
+        end_program(dos_cases::exit_type_normal, static_cast<int>(reg(UC_X86_REG_AL)));
+        break;
+    case 0x0B:  // the input status, which only the parent asks for
+        if (!parent_running_) {
+            fault("the program asked DOS whether a key is waiting");
+            return;
+        }
+        set_reg(UC_X86_REG_AL, keyboard_buffer().empty() ? 0x00 : 0xFF);
         break;
     case 0x09: {
         std::string text;
@@ -156,6 +200,39 @@ void Pc::dos_service()
     default:
         fault("INT 21h function " + hex(function) + " is no DOS service the program should need");
     }
+}
+
+// A break waiting, where the call looks for one, is taken as a DOS kernel
+// takes it; INT 23h's own handler then ends whoever made the call. Returns
+// whether there was one.
+bool Pc::take_waiting_break()
+{
+    const std::uint32_t flag = bios_data + dos_cases::break_flag_offset;
+    switch (dos_cases::waiting_break(byte(flag), keyboard_buffer())) {
+    case dos_cases::WaitingBreak::none: return false;
+    case dos_cases::WaitingBreak::break_flag:
+        set_byte(flag, static_cast<std::uint8_t>(byte(flag) & ~dos_cases::break_flag_bit));
+        break;
+    case dos_cases::WaitingBreak::ctrl_c_key: take_key(); break;
+    }
+    ++dos_breaks;
+    for (const char character : {'^', 'C', '\r', '\n'})
+        teletype(character);
+    if (leads_into_program(0x23))
+        fault("DOS took a break and would call the program's INT 23h handler");
+    else if (parent_running_)
+        uc_emu_stop(engine_);
+    else
+        end_program(dos_cases::exit_type_break, dos_cases::exit_code_of_break);
+    return true;
+}
+
+void Pc::end_program(int type, int code)
+{
+    exit_type = type;
+    exit_code = code;
+    bios_data_at_exit = bios_data_area();
+    uc_emu_stop(engine_);
 }
 
 }  // namespace unicorn_pc

@@ -1,5 +1,7 @@
 #include "pc.hpp"
 
+#include "dos_cases/dos_breaks.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -14,6 +16,8 @@ constexpr std::uint32_t memory_size = 0x100000;
 constexpr std::uint16_t program_segment = 0x1000;
 constexpr std::uint16_t com_origin = 0x100;
 constexpr std::uint16_t bios_segment = 0xF000;
+// Where the parent's code runs once the program has ended.
+constexpr std::uint16_t parent_segment = 0x0800;
 // Where the BIOS's own INT 1Bh returns to inside the keyboard interrupt:
 // POP DS, IRET, back to the interrupted program.
 constexpr std::uint16_t after_break_call = 0x0100;
@@ -120,8 +124,10 @@ void Pc::type_key(std::uint16_t key)
 
 void Pc::press_break()
 {
-    // As the BIOS does: the buffer is emptied and a 0000h word stored, then
-    // INT 1Bh is issued from the keyboard interrupt.
+    // As the BIOS does: the buffer is emptied, the break flag set and a
+    // 0000h word stored, then INT 1Bh is issued from the keyboard interrupt.
+    const std::uint32_t flag = bios_data + dos_cases::break_flag_offset;
+    set_byte(flag, byte(flag) | dos_cases::break_flag_bit);
     set_word(bios_data + 0x1A, word(bios_data + 0x80));
     set_word(bios_data + 0x1C, word(bios_data + 0x80));
     type_key(0x0000);
@@ -150,6 +156,7 @@ void Pc::run(const std::vector<std::uint8_t>& image, std::uint64_t instruction_l
     set_reg(UC_X86_REG_EBP, 0x5A5A091C);
     set_reg(UC_X86_REG_EFLAGS, flag_interrupt | 0x2);
 
+    bios_data_at_start = bios_data_area();
     const auto deadline = static_cast<std::uint64_t>(seconds * 1e6);
     std::uint64_t begin = linear(program_segment, com_origin);
     for (;;) {
@@ -169,6 +176,28 @@ void Pc::run(const std::vector<std::uint8_t>& image, std::uint64_t instruction_l
     }
     if (exit_code < 0 && faults.empty())
         fault("the program did not end within the time allowed");
+    if (exit_code >= 0 && faults.empty() && parent_call != 0)
+        run_parent_call(deadline);
+}
+
+void Pc::run_parent_call(std::uint64_t microseconds)
+{
+    // MOV AH, parent_call; INT 21h; and the parent's run ends behind it.
+    const std::uint8_t code[] = {0xB4, parent_call, 0xCD, 0x21};
+    const std::uint32_t begin = linear(parent_segment, 0);
+    check(uc_mem_write(engine_, begin, code, sizeof code), "loading the parent");
+    for (const int segment : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS})
+        set_reg(segment, parent_segment);
+    set_reg(UC_X86_REG_ESP, 0x0400);
+    parent_running_ = true;
+    const uc_err error = uc_emu_start(engine_, begin, begin + sizeof code, microseconds, 0);
+    if (error != UC_ERR_OK)
+        fault(std::string("the emulator stopped in the parent: ") + uc_strerror(error));
+}
+
+bool Pc::leads_into_program(std::uint32_t vector) const
+{
+    return word(vector * 4 + 2) != bios_segment;
 }
 
 void Pc::enter_break_handler()
@@ -258,7 +287,7 @@ void Pc::on_interrupt(uc_engine* /*engine*/, std::uint32_t number, void* user)
 {
     auto& pc = *static_cast<Pc*>(user);
     try {
-        if (pc.word(number * 4 + 2) != bios_segment) {
+        if (pc.leads_into_program(number)) {
             char text[80];
             (void)std::snprintf(text, sizeof text,
                                 "INT %02Xh was issued while its vector leads into the program",
@@ -369,6 +398,27 @@ std::vector<std::uint8_t> Pc::vector_table() const
     std::vector<std::uint8_t> table(0x400);
     check(uc_mem_read(engine_, 0, table.data(), table.size()), "reading the vector table");
     return table;
+}
+
+std::vector<std::uint8_t> Pc::bios_data_area() const
+{
+    std::vector<std::uint8_t> area(0x100);
+    check(uc_mem_read(engine_, bios_data, area.data(), area.size()), "reading the BIOS data");
+    return area;
+}
+
+Pc::Snapshot Pc::snapshot() const
+{
+    return {screen_cells(*this), {cursor_row(), cursor_column()}, keyboard_buffer()};
+}
+
+std::vector<std::string> screen_cells(const Pc& pc)
+{
+    std::vector<std::string> rows;
+    rows.reserve(static_cast<std::size_t>(pc.rows()));
+    for (int row = 0; row < pc.rows(); ++row)
+        rows.push_back(pc.row_text(row, Pc::RowText::with_attributes));
+    return rows;
 }
 
 std::uint32_t Pc::page_base(std::uint8_t page) const

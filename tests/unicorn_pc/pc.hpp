@@ -1,7 +1,8 @@
 // A small IBM PC of the tests' own around a real-mode CPU emulator: memory,
 // a vector table whose BIOS and DOS entries the harness serves, the BIOS
 // data area, video memory, a keyboard buffer, a scripted port 0x378 and a
-// record of everything the program does to the machine.
+// record of everything the program does to the machine. Its DOS does with
+// breaks what a DOS kernel does (dos_cases/dos_breaks.hpp).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,10 @@ public:
     void type_key(std::uint16_t key);               // the keyboard interrupt's BIOS part
     void press_break();  // the keyboard interrupt for Ctrl-Break, delivered at the next block
     void script_port(std::vector<std::uint8_t> values);
+    bool break_on = false;  // DOS's BREAK setting
+    // An INT 21h function (AH) that the parent calls once the program has
+    // ended; 0: none.
+    std::uint8_t parent_call = 0;
 
     // Called with the number of the port read (1 for the first) before it
     // is answered, and with the number of the key poll before it is.
@@ -45,6 +50,8 @@ public:
 
     // What the run did.
     int exit_code = -1;                   // -1: it did not end through DOS
+    int exit_type = -1;                   // as INT 21h AH=4Dh gives it in AH
+    int dos_breaks = 0;                   // breaks DOS took, at the program's calls or the parent's
     std::vector<std::string> faults;      // everything a PC or DOS would not have liked
     std::vector<std::string> dos_output;  // text written through DOS
     std::vector<std::uint64_t> instructions_at_port_read;  // the instruction count at each read
@@ -55,6 +62,17 @@ public:
     };
     std::vector<Position> cursor_at_port_read;  // the BIOS cursor of the active page at each read
     std::uint64_t instructions = 0;
+    // The BIOS data area, 0040:0000 to 0040:00FF, as the program found it
+    // and as its end left it.
+    std::vector<std::uint8_t> bios_data_at_start;
+    std::vector<std::uint8_t> bios_data_at_exit;
+    struct Snapshot {
+        std::vector<std::string> screen;  // as screen_cells has it
+        Position cursor;
+        std::vector<std::uint16_t> keys;
+        bool operator==(const Snapshot&) const = default;
+    };
+    Snapshot at_exit_call;  // as the program's exit call came in, before DOS looked for a break
     int port_reads = 0;
     int port_writes = 0;
     int key_polls = 0;
@@ -75,6 +93,8 @@ public:
     std::uint8_t active_page() const;
     std::vector<std::uint16_t> keyboard_buffer() const;
     std::vector<std::uint8_t> vector_table() const;
+    std::vector<std::uint8_t> bios_data_area() const;
+    Snapshot snapshot() const;
 
 private:
     uc_engine* engine_ = nullptr;
@@ -90,6 +110,7 @@ private:
     };
     bool break_frame_open_ = false;
     Registers at_break_{};
+    bool parent_running_ = false;
 
     std::uint8_t byte(std::uint32_t address) const;
     std::uint16_t word(std::uint32_t address) const;
@@ -104,6 +125,8 @@ private:
     Registers registers() const;
     void enter_break_handler();
     void check_back_from_break_handler();
+    void run_parent_call(std::uint64_t microseconds);
+    bool leads_into_program(std::uint32_t vector) const;
     void fault(std::string what);
 
     // The hooks, which never let an exception out into the emulator.
@@ -118,9 +141,16 @@ private:
     void video_service();
     void keyboard_service();
     void dos_service();
+    bool take_waiting_break();
+    void end_program(int type, int code);
     void set_video_mode(std::uint8_t mode);
     void scroll_up(int lines, std::uint8_t attribute, int top, int left, int bottom, int right);
+    void teletype(char character);
+    void take_key();
     void set_zero_flag(bool set);
 };
+
+// The active page's rows, each character followed by its attribute.
+std::vector<std::string> screen_cells(const Pc& pc);
 
 }  // namespace unicorn_pc

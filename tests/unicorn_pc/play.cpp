@@ -13,15 +13,6 @@ using dos_cases::key_word;
 using dos_cases::PlacedCell;
 using dos_cases::StartScreen;
 
-std::vector<std::string> screen_cells(const Pc& pc)
-{
-    std::vector<std::string> rows;
-    rows.reserve(static_cast<std::size_t>(pc.rows()));
-    for (int row = 0; row < pc.rows(); ++row)
-        rows.push_back(pc.row_text(row, Pc::RowText::with_attributes));
-    return rows;
-}
-
 namespace {
 
 void lay_out_screen(Pc& pc, const DosCase& c)
@@ -84,6 +75,8 @@ Played play(const DosCase& c, const std::vector<std::uint8_t>& image,
     lay_out_screen(pc, c);
     arrange_ending(pc, c);
     pc.script_port(c.behaviour.port_values);
+    pc.break_on = c.break_on;
+    pc.parent_call = c.parent_call;
     std::vector<std::uint8_t> vector_table_before = pc.vector_table();
     std::vector<std::string> screen_before = screen_cells(pc);
     pc.run(image, instruction_limit, 10.0);

@@ -12,9 +12,6 @@
 
 namespace unicorn_pc {
 
-// The active page's rows, each character followed by its attribute.
-std::vector<std::string> screen_cells(const Pc& pc);
-
 struct Played {
     std::unique_ptr<Pc> pc;
     std::vector<std::uint8_t> vector_table_before;

@@ -3,6 +3,11 @@
 ; the next line end or at the close.
 
 BREAK_VECTOR_ADDRESS    equ 1Bh * 4
+; The BIOS's own record of the press: it sets bit 7 of 0040:0071 before its
+; INT 1Bh, and a DOS kernel takes that bit for a break it has yet to handle.
+; (BIOS_DATA_SEGMENT is the screen's.)
+BIOS_BREAK_FLAG         equ 71h
+BIOS_BREAK_BIT          equ 80h
 
         section .routines
 
@@ -33,6 +38,20 @@ take_over_break_key:
         mov     [vector_found + 2], ax
         popf
         pop     es
+        ret
+
+; The press taken as answered, by the program and in the BIOS's record, so
+; that neither DOS at the exit call nor the batch file after it handles the
+; same break a second time. Only the flag's bit changes in the BIOS data.
+; Reads: nothing. Changes: AX; break_pressed and the BIOS's break flag
+; cleared.
+forget_break:
+        mov     byte [break_pressed], 0
+        push    ds
+        mov     ax, BIOS_DATA_SEGMENT
+        mov     ds, ax
+        and     byte [BIOS_BREAK_FLAG], ~BIOS_BREAK_BIT & 0FFh
+        pop     ds
         ret
 
 ; Puts the INT 1Bh vector back exactly as it was found. ES is left at the

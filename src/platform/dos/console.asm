@@ -155,11 +155,12 @@ put_character:
         stosw
         ret
 
-; Ctrl-Break was pressed: every waiting keystroke goes, "^C" and a line end
-; follow, and the program ends with 255.
+; Ctrl-Break was pressed: the press is forgotten, in the BIOS's break flag
+; too, every waiting keystroke goes, "^C" and a line end follow, and the
+; program ends with 255. Nothing of the break is left for DOS to answer.
 ; Reads: the screen's state. Does not come back.
 answer_break:
-        mov     byte [break_pressed], 0
+        call    forget_break
 .discard:
         mov     ah, 01h
         int     16h
@@ -186,13 +187,14 @@ terminate:
         jne     answer_break
 ; The one DOS call the program makes while a key may be waiting, and it
 ; cannot be avoided: only AH=4Ch ends a program with an exit code. With
-; BREAK ON, DOS is documented to look for Ctrl-C on every function but 06h
-; and 07h, 4Ch included, and a Ctrl-C it finds is taken out of the keyboard
-; buffer before INT 23h is called, so a handler there would not keep it
-; either. Switching BREAK off first would take a DOS call of its own and
-; leave the user's setting changed after the exit. So a Ctrl-C keystroke
-; that ended the loop may be lost here when BREAK is ON; nothing the
-; program can do keeps it.
+; BREAK ON, a DOS kernel looks for a break on every function but 06h and
+; 07h, 4Ch included: the BIOS's break flag, which the answer has cleared,
+; or a Ctrl-C keystroke waiting. One it finds it takes out of the keyboard
+; buffer, writes "^C" and ends the program through INT 23h with code 0, so
+; a handler there would not keep the key either. Switching BREAK off first
+; would take a DOS call of its own and leave the user's setting changed
+; after the exit. So a Ctrl-C keystroke that ended the loop is DOS's to
+; answer here when BREAK is ON; nothing the program can do keeps it.
 ; Reads: AL, the exit code. Does not come back.
 finish:
         push    ax
