@@ -25,8 +25,10 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+# Its line is a reason, which the test command's closing line gives after
+# its count of tests not run.
 not_shown() {
-  echo "not run: $*"
+  echo "the system disk's refusals cannot be shown here: $*"
   exit 77
 }
 disk_line="the system test's disk cannot be made here:"
