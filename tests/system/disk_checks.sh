@@ -20,6 +20,11 @@ scripts=$1
 export PATH=$PATH:/usr/sbin:/sbin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The builder where nobody may read it, as root's clone may be in a home that
+# nobody may not enter.
+mkdir "$work/scripts"
+cp "$scripts/build-image.sh" "$scripts/assemble-disk.sh" "$work/scripts/"
+builder=$work/scripts/build-image.sh
 
 fail() {
   echo "FAIL: $*" >&2
@@ -48,7 +53,7 @@ else
     # made too: the disk's own line, which the test command's closing line
     # then gives once for all the tests it keeps from running.
     status=0
-    "$scripts/build-image.sh" "$work/own" 2>/dev/null || status=$?
+    "$builder" "$work/own" 2>/dev/null || status=$?
     [ "$status" = 77 ] || fail "without a user namespace build-image.sh ended with $status, not 77"
     cat "$work/own/disk.unmade"
     exit 77
@@ -65,7 +70,7 @@ fi
 refusal_of() {
   local cache=$1 status=0 left
   shift
-  timeout 30 "$@" "$scripts/build-image.sh" "$cache" >"$work/out" 2>"$work/err" || status=$?
+  timeout 30 "$@" "$builder" "$cache" >"$work/out" 2>"$work/err" || status=$?
   [ "$status" = 77 ] || fail "build-image.sh ended with $status, not 77:"$'\n'"$(cat "$work/out" "$work/err")"
   [ ! -s "$work/out" ] || fail "build-image.sh wrote on standard output: $(cat "$work/out")"
   [ "$(wc -l <"$work/err")" = 1 ] || fail "build-image.sh wrote more than one line:"$'\n'"$(cat "$work/err")"
@@ -112,7 +117,7 @@ enter_chroot='mount --rbind / "$1/chroot" && mount --bind "$1/sources" "$1/chroo
   shift && exec chroot "$@"'
 status=0
 timeout 60 "${as_root[@]}" unshare --mount --propagation private sh -c "$enter_chroot" sh "$work" "$work/chroot" \
-  env TMPDIR="$work/tmp" "$scripts/build-image.sh" "$work/in-chroot" >"$work/out" 2>"$work/err" || status=$?
+  env TMPDIR="$work/tmp" "$builder" "$work/in-chroot" >"$work/out" 2>"$work/err" || status=$?
 if grep -q -F "$disk_line" "$work/err" || [ "$status" = 0 ] || [ "$status" = 77 ]; then
   fail "as root in a chroot build-image.sh ended with $status:"$'\n'"$(cat "$work/out" "$work/err")"
 fi
