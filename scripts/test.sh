@@ -47,21 +47,30 @@ junit_counts() {
   done
 }
 
-# Why the tests of the junit report FILE that chose not to run did not: the
-# last line each wrote, each reason once.
+# Why the tests of the junit report FILE that chose not to run did not, each
+# reason once: for a GoogleTest case that skipped itself, the line after its
+# "Skipped"; for a test that ended with the status of a test not run, the
+# last line it wrote.
 skip_reasons() {
   awk '
-    /<testcase / { skipping = 0 }
-    /<skipped message="SKIP_RETURN_CODE=/ { skipping = 1 }
-    skipping && /<system-out>/ { output = 1; last = ""; sub(/.*<system-out>/, "") }
+    function unescaped(text) {
+      gsub(/&lt;/, "<", text); gsub(/&gt;/, ">", text); gsub(/&quot;/, "\"", text)
+      gsub(/&apos;/, "\047", text); gsub(/&amp;/, "\\&", text)
+      return text
+    }
+    /<testcase / { skipping = 0; name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name) }
+    /<skipped / { skipping = 1 }
+    skipping && /<system-out>/ { output = 1; last = ""; googletest = ""; after_skip = 0; sub(/.*<system-out>/, "") }
     output {
       ended = sub(/<\/system-out>.*/, "")
+      if (after_skip && googletest == "" && $0 != "") googletest = $0
+      if (/: Skipped$/) after_skip = 1
       if ($0 != "") last = $0
       if (ended) {
         output = 0
-        gsub(/&lt;/, "<", last); gsub(/&gt;/, ">", last); gsub(/&quot;/, "\"", last)
-        gsub(/&apos;/, "\047", last); gsub(/&amp;/, "\\&", last)
-        if (last != "" && !(last in said)) { said[last] = 1; print last }
+        reason = googletest != "" ? googletest : last
+        reason = reason != "" ? unescaped(reason) : unescaped(name) " gave no reason"
+        if (!(reason in said)) { said[reason] = 1; print reason }
       }
     }' "$1"
 }

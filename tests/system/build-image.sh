@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The disk of the system test's machine: Debian 12 as a user installs it, from
 # Debian's archive, booting through Debian's signed shim, GRUB and kernel.
-# mmdebstrap makes the tree in a user namespace, where a hook makes the disk
-# from it (assemble-disk.sh) while its files still read as root's; nothing
-# is mounted. The disk is kept in CACHE_DIR, and made again only when these
-# scripts change.
-# Where this system cannot make it (no user namespace, or a user without
-# subordinate ids), it says in one line what is missing and how to get it,
-# leaves that line in CACHE_DIR/disk.unmade for the machines' tests
-# (with-disk.sh), and ends with ctest's status for a test not run, 77.
+# mmdebstrap makes the tree, where a hook makes the disk from it
+# (assemble-disk.sh) while its files still read as root's: for a user other
+# than root in a user namespace (its unshare mode), for root as root (its
+# root mode) in a mount namespace of its own, private, so that what it mounts
+# in the tree is never seen in the system's. The disk is kept in CACHE_DIR,
+# and made again only when these scripts change.
+# Where this system cannot make it (for root no private mount namespace, for
+# another user no user namespace or no subordinate ids), it says in one line
+# what is missing and how to get it, leaves that line in CACHE_DIR/disk.unmade
+# for the machines' tests (with-disk.sh), and ends with ctest's status for a
+# test not run, 77.
 # Usage: build-image.sh CACHE_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,15 +33,26 @@ not_made() {
   exit 77
 }
 
-# What mmdebstrap's user namespace needs, asked before its download, in the
-# order that it asks: the namespace itself, then, for a user other than
-# root, the ranges of ids that the namespace's users are given.
-if ! refusal=$(unshare --user true 2>&1); then
-  not_made "no user namespace can be made (${refusal##*: }), and mmdebstrap makes the disk in one:\
- run the test outside any chroot or container that forbids them, on a kernel whose user.max_user_namespaces is above 0"
-fi
-if [ "$(id -u)" != 0 ]; then
+# What the build needs, asked before mmdebstrap's download. Root needs no user
+# namespace (a chroot can never make one), only a mount namespace private to
+# the build, which a chroot whose root is not a mount point cannot have. A
+# user other than root needs mmdebstrap's user namespace, then the ranges of
+# ids that the namespace's users are given.
+if [ "$(id -u)" = 0 ]; then
+  build=(unshare --mount --propagation private -- mmdebstrap --mode=root)
+  if ! refusal=$(unshare --mount --propagation private true 2>&1); then
+    not_made "no private mount namespace can be made (${refusal##*: }), in which root's build mounts what mmdebstrap\
+ mounts in the tree: run the test as root where it may make one (CAP_SYS_ADMIN), in a chroot only with its root a\
+ mount point (mount --bind DIR DIR before chroot DIR)"
+  fi
+else
+  build=(mmdebstrap --mode=unshare)
   user=$(id -un)
+  if ! refusal=$(unshare --user true 2>&1); then
+    not_made "no user namespace can be made for user $user (${refusal##*: }), in which mmdebstrap makes the disk for\
+ a user other than root: run the test as root, or outside any chroot or container that forbids them, on a kernel\
+ whose user.max_user_namespaces is above 0"
+  fi
   has_range() { awk -F: -v user="$user" '$1 == user { found = 1 } END { exit !found }' "$1" 2>/dev/null; }
   if ! has_range /etc/subuid || ! has_range /etc/subgid; then
     # 65536 ids past every range given so far, from 100000 on as useradd gives
@@ -98,7 +112,7 @@ if [ ${#sources[@]} = 0 ]; then
   echo "build-image: this machine's apt has no source for Debian 12 (bookworm)" >&2
   exit 1
 fi
-mmdebstrap --mode=unshare --variant=minbase --format=null --include="$packages" \
+"${build[@]}" --variant=minbase --format=null --include="$packages" \
   "${customize[@]}" bookworm /dev/null "${sources[@]}"
 mv "$shared/disk.img" "$disk"
 echo "$recipe" >"$cache/disk.recipe"
