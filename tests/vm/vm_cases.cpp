@@ -990,7 +990,7 @@ void expect_lines_of_values(std::vector<std::string> rows, const std::vector<std
         const auto latch_shown = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
             return row != line_for(released_lines);
         });
-        EXPECT_NE(latch_shown, rows.begin()) << "the first line is not of the released lines";
+        EXPECT_GT(latch_shown - rows.begin(), 0) << "the first line is not of the released lines";
         rows.erase(rows.begin(), latch_shown);
     }
     expect_lines_of_values_in_turn(rows, values);
