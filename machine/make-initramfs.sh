@@ -3,7 +3,7 @@
 # demo. Both get busybox, lptwatch with the shared libraries it loads, and
 # guest/common. The tests add copies of lptwatch to be given a capability,
 # set-user-ID and set-group-ID bits, the kernel's parallel-port modules, the
-# setcap, setpriv and inb tools, the console's keymap tools with the keymap
+# setcap, setpriv, inb and outb tools, the console's keymap tools with the keymap
 # line shipped with lptwatch and a keymap as Debian's console-setup makes it,
 # strace to count the system calls of lptwatch's loop, the users the cases
 # run as, their helper programs and guest/tests. The demo adds outb and
@@ -57,7 +57,7 @@ esac
 
 tools=(busybox)
 case $role in
-  tests) tools+=(setcap setpriv inb loadkeys dumpkeys ckbcomp strace) ;;
+  tests) tools+=(setcap setpriv inb outb loadkeys dumpkeys ckbcomp strace) ;;
   demo) tools+=(outb) ;;
 esac
 # setcap and setpriv live in the system folders, off a normal user's PATH.
@@ -115,6 +115,7 @@ install_for_tests() {
   done
   install_program "$(command -v setcap)" setcap
   install_program "$(command -v inb)" inb
+  install_program "$(command -v outb)" outb
   # util-linux's, which can drop a capability from the bounding set; busybox's cannot.
   install_program "$(command -v setpriv)" setpriv
   install_program "$(command -v loadkeys)" loadkeys

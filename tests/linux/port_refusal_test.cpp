@@ -36,6 +36,7 @@ constexpr Attempt elsewhere = {Driver::no_port_at_base, 0, ""};  // with ports_e
 constexpr Attempt no_node = {Driver::no_device_node, ENOENT, "/dev/parport0"};
 constexpr Attempt denied = {Driver::open_refused, EACCES, "/dev/parport0"};
 constexpr Attempt busy_claim = {Driver::claim_refused, ENXIO, "/dev/parport1"};
+constexpr Attempt no_input_mode = {Driver::input_mode_refused, EIO, "/dev/parport0"};
 
 // The process: root or not, CAP_SYS_RAWIO effective, CAP_SYS_RAWIO permitted.
 struct Process {
@@ -184,6 +185,11 @@ const std::vector<RefusalCase>& refusal_cases()
          Cause::locked_down,
          {"kernel_lockdown(7)"},
          root_advice()},
+        {"lockdown, the port's input mode refused, a member of the device's group",
+         facts(0, 0, integrity, user, no_input_mode, inside_lp),
+         Cause::locked_down,
+         {"kernel_lockdown(7)"},
+         {"as root,", "setcap", "join"}},
         {"a kernel without raw routes, the claim refused",
          facts(ENOSYS, ENOENT, "", root, busy_claim),
          Cause::no_port_access,
@@ -223,6 +229,11 @@ const std::vector<RefusalCase>& refusal_cases()
          {}},
         {"a normal user, the claim refused",
          facts(EPERM, EACCES, "", user, busy_claim),
+         Cause::unprivileged,
+         {"run lptwatch as root", "'setcap cap_sys_rawio+ep'"},
+         {"modprobe", "join"}},
+        {"a member of the device's group, the port's input mode refused",
+         facts(EPERM, EACCES, no_lockdown, user, no_input_mode, inside_lp),
          Cause::unprivileged,
          {"run lptwatch as root", "'setcap cap_sys_rawio+ep'"},
          {"modprobe", "join"}},
@@ -431,6 +442,9 @@ TEST(RefusalReasons, NameEachRouteAndWhyItFailed)
         {facts(EPERM, EPERM, no_lockdown, root, busy_claim),
          "ioperm: Operation not permitted; /dev/port: Operation not permitted; /dev/parport1: "
          "claim refused: No such device or address"},
+        {facts(EPERM, EACCES, no_lockdown, user, no_input_mode, inside_lp),
+         "ioperm: Operation not permitted; /dev/port: Permission denied; /dev/parport0: input "
+         "mode refused: Input/output error"},
     };
     for (const ReasonCase& c : reason_cases)
         EXPECT_EQ(port_refusal::reasons(c.facts, 0x378), c.reasons);

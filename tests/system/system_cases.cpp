@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -45,9 +47,46 @@ void wait_for_line(DebianMachine& machine, SerialLine& line, const std::string& 
                        "the line '" + expected + "' on the " + line.name() + " line");
 }
 
-// lptwatch follows the port's latch on `shell`'s terminal.
-void expect_values_follow(DebianMachine& machine, GuestShell& shell)
+// The port's control register, and its bits: the four control lines,
+// whose idle state for a printer the driver's claim sets (init high,
+// select-in on), and bit 5, the data lines' direction (set: input mode,
+// the lines released).
+constexpr std::uint16_t control_register = 0x37A;
+constexpr int control_lines = 0x0F;
+constexpr int printer_idle = 0x0C;
+constexpr int input_mode = 0x20;
+
+// What the data lines read as in input mode on this PC: QEMU models the
+// direction bit, and gives released lines as pull-ups leave them.
+constexpr const char* released_lines = "PORT #378:255";
+
+// The route by which lptwatch reads the port: under Secure Boot the
+// driver's, the only one that lockdown leaves; without it, root's raw one.
+enum class Route { raw, driver };
+
+// On the driver's route lptwatch shows the released lines from its first
+// line on, the port's data lines in input mode and its control lines as the
+// claim set them.
+void expect_input_mode(DebianMachine& machine, GuestShell& shell)
 {
+    wait_for_line(machine, shell.line(), released_lines);
+    EXPECT_EQ(machine.port(control_register) & (input_mode | control_lines),
+              input_mode | printer_idle)
+        << "the control register while it runs: " << int{machine.port(control_register)};
+}
+
+// lptwatch follows the port's latch on `shell`'s terminal. On the driver's
+// route, where every reading is of the released lines whatever the latch
+// holds, the port is turned to output mode from outside once lptwatch has
+// put it in input mode: then the latch's values show, each reading seen to
+// be fresh as it follows them.
+void expect_values_follow(DebianMachine& machine, GuestShell& shell, Route route)
+{
+    if (route == Route::driver) {
+        expect_input_mode(machine, shell);
+        machine.set_port(static_cast<std::uint8_t>(machine.port(control_register) & ~input_mode),
+                         control_register);
+    }
     for (const int value : {0, 37, 255, 128}) {
         machine.set_port(static_cast<std::uint8_t>(value));
         wait_for_line(machine, shell.line(), "PORT #378:" + std::to_string(value));
@@ -207,9 +246,23 @@ TEST_F(UnderSecureBoot, AUserInGroupLpWatchesThePortOnASerialLogin)
     GuestShell& shell = user_shell();
     EXPECT_NE(shell.run("id -nG").output.find("lp"), std::string::npos);
 
+    // The lines, not the latch, whatever it holds, and the port left in input mode.
+    machine->set_port(90);
+    shell.start(lptwatch_watched);
+    expect_input_mode(*machine, shell);
+    machine->set_port(91);
+    const std::size_t latch_set_at = shell.line().output().size();
+    machine->read_for(1s);
+    const std::string since = shell.line().output().substr(latch_set_at);
+    EXPECT_NE(since.find(released_lines), std::string::npos) << since;
+    EXPECT_EQ(since.find("PORT #378:91"), std::string::npos) << "the latch showed";
+    shell.line().send_break();
+    EXPECT_EQ(shell.wait_for_status(30s), 255);
+    EXPECT_NE(machine->port(control_register) & input_mode, 0) << "left in output mode";
+
     // A key ends it and waits for the shell, which shows it after its prompt.
     shell.start(lptwatch_watched);
-    expect_values_follow(*machine, shell);
+    expect_values_follow(*machine, shell, Route::driver);
     shell.line().type("q");
     EXPECT_EQ(shell.wait_for_status(30s), 0);
     machine->wait_until(
@@ -226,7 +279,7 @@ TEST_F(UnderSecureBoot, AUserInGroupLpWatchesThePortOnASerialLogin)
 
     // One break, on a serial line that is not the kernel's console.
     shell.start(lptwatch_watched);
-    expect_values_follow(*machine, shell);
+    expect_values_follow(*machine, shell, Route::driver);
     shell.line().send_break();
     EXPECT_EQ(shell.wait_for_status(30s), 255);
     const std::string after = output_since_typed(shell);
@@ -252,7 +305,7 @@ TEST_F(UnderSecureBoot, RootOnTheSerialConsoleBreaksItWithASecondBreak)
 {
     EXPECT_NE(as_root("cat /proc/consoles").find("ttyS0"), std::string::npos);
     root->start(lptwatch_watched);
-    expect_values_follow(*machine, *root);
+    expect_values_follow(*machine, *root, Route::driver);
     // The kernel takes a break on its console as the start of a Magic SysRq
     // sequence: lptwatch goes on, and the next key is the kernel's, here one
     // that names no SysRq command, which has the kernel list them.
@@ -316,7 +369,7 @@ TEST_F(WithoutSecureBoot, RootReadsThePortByARawRoute)
     // Without ppdev, no /dev/parportN: the driver's route is closed.
     as_root("modprobe --remove ppdev && test ! -e /dev/parport0");
     root->start(lptwatch_watched);
-    expect_values_follow(*machine, *root);
+    expect_values_follow(*machine, *root, Route::raw);
     root->line().type("q");
     EXPECT_EQ(root->wait_for_status(30s), 0);
 }

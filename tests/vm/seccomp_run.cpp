@@ -4,7 +4,10 @@
 //   failing-reads  the parallel-port driver fails every read of the data
 //                  register (PPRDATA) with EIO, as a port that stops
 //                  answering once claimed would; opening and claiming it
-//                  (PPCLAIM) still go through.
+//                  (PPCLAIM) still go through;
+//   failing-input-mode  the driver fails the turn of the claimed port's data
+//                  lines to input mode (PPDATADIR) with EIO, as one that
+//                  cannot turn them would; the claim still goes through.
 // Run by root, as a container's runtime installs its filter: without
 // no_new_privs, so that a program started below it still gains its file
 // capability, and a user's program can run below it.
@@ -32,6 +35,9 @@ bool add_rules(scmp_filter_ctx filter, std::string_view name)
     if (name == "failing-reads")
         return seccomp_rule_add(filter, SCMP_ACT_ERRNO(EIO), SCMP_SYS(ioctl), 1,
                                 SCMP_A1_32(SCMP_CMP_EQ, PPRDATA)) == 0;
+    if (name == "failing-input-mode")
+        return seccomp_rule_add(filter, SCMP_ACT_ERRNO(EIO), SCMP_SYS(ioctl), 1,
+                                SCMP_A1_32(SCMP_CMP_EQ, PPDATADIR)) == 0;
     return false;
 }
 
@@ -40,8 +46,9 @@ bool add_rules(scmp_filter_ctx filter, std::string_view name)
 int main(int argc, char* argv[])
 {
     if (argc < 3) {
-        (void)std::fputs("usage: seccomp-run no-ioperm|failing-reads PROGRAM [ARGUMENT...]\n",
-                         stderr);
+        (void)std::fputs(
+            "usage: seccomp-run no-ioperm|failing-reads|failing-input-mode PROGRAM [ARGUMENT...]\n",
+            stderr);
         return 2;
     }
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);

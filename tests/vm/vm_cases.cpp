@@ -43,6 +43,7 @@ enum class Runner {
     user_with_capability_permitted_only,
     user_set_user_id_without_raw_io,
     user_in_group_lp_with_failing_reads,
+    user_in_group_lp_with_failing_input_mode,
 };
 
 const char* run_word(Runner runner)
@@ -60,6 +61,7 @@ const char* run_word(Runner runner)
     case Runner::user_with_capability_permitted_only: return "permitted";
     case Runner::user_set_user_id_without_raw_io: return "suid-no-rawio";
     case Runner::user_in_group_lp_with_failing_reads: return "lp-user-failing-reads";
+    case Runner::user_in_group_lp_with_failing_input_mode: return "lp-user-failing-input-mode";
     }
     return "";
 }
@@ -82,6 +84,8 @@ enum class Ending {
     key_after_stall,
     // The driver fails the claimed port's reads.
     port_read_fails,
+    // The driver claims the port, and fails to put its data lines in input mode.
+    input_mode_fails,
 };
 
 // The route lptwatch reads the port by.
@@ -120,10 +124,28 @@ struct VmCase {
     Driver driver = Driver::none;
     bool ignores_breaks = false;           // the terminal starts with IGNBRK set
     const char* device = "/dev/parport0";  // the driver's device for the port at 0x378
-    // Where no port answers at 0x378, what every line shows: the values go
-    // to the latch of the machine's port elsewhere, and must not show.
-    std::optional<std::uint8_t> empty_address_reads = {};
+    // What every line shows whatever the latch holds, the values on it
+    // included, which must not show: where no port answers at 0x378 (the
+    // values go to the latch of the machine's port elsewhere), or where the
+    // port's data lines are in input mode and read as released.
+    std::optional<std::uint8_t> every_line_shows = {};
+    // The port's control register as lptwatch finds it, set from outside
+    // before the start; none where it is as the driver or the case before left it.
+    std::optional<std::uint8_t> control_found = {};
+    // Root puts the port in input mode before the start, in the guest, with
+    // inb and outb as the README tells.
+    bool input_mode_by_ioport = false;
 };
+
+// What the data lines read as in input mode on the test machine's PC: QEMU
+// models the direction bit, and gives released lines as pull-ups leave them.
+constexpr std::uint8_t released_lines = 255;
+
+// The control register as found before a start: output mode and input mode,
+// each with all four control lines the other way from the printer's idle
+// state that the driver's claim sets.
+constexpr std::uint8_t output_mode_found = 0xC3;
+constexpr std::uint8_t input_mode_found = 0xE3;
 
 // Built at its first use, inside main, rather than before main, where an
 // exception could not be caught.
@@ -253,6 +275,55 @@ const std::vector<VmCase>& cases()
          'p',
          0,
          Route::dev_port},
+        // The raw routes read the port as they find it and write none of its
+        // registers: in input mode every line is of the released lines, in
+        // output mode of the latch.
+        {.name = "root finds the port in input mode and reads the released lines",
+         .runner = Runner::root,
+         .values = {90, 165},
+         .ending = Ending::key,
+         .key = 'i',
+         .exit_status = 0,
+         .route = Route::in_instruction,
+         .every_line_shows = released_lines,
+         .control_found = input_mode_found},
+        {.name = "/dev/port finds the port in input mode and reads the released lines",
+         .runner = Runner::root_without_ioperm,
+         .values = {91, 166},
+         .ending = Ending::key,
+         .key = 'j',
+         .exit_status = 0,
+         .route = Route::dev_port,
+         .every_line_shows = released_lines,
+         .control_found = input_mode_found},
+        {.name =
+             "root finds the port in output mode with its control lines set and reads the latch",
+         .runner = Runner::root,
+         .values = {92, 167},
+         .ending = Ending::key,
+         .key = 'o',
+         .exit_status = 0,
+         .route = Route::in_instruction,
+         .control_found = output_mode_found},
+        {.name = "/dev/port finds the port in output mode with its control lines set and reads "
+                 "the latch",
+         .runner = Runner::root_without_ioperm,
+         .values = {93, 168},
+         .ending = Ending::key,
+         .key = 'u',
+         .exit_status = 0,
+         .route = Route::dev_port,
+         .control_found = output_mode_found},
+        {.name = "root puts the port in input mode with inb and outb and reads the released lines",
+         .runner = Runner::root,
+         .values = {94, 169},
+         .ending = Ending::key,
+         .key = 'b',
+         .exit_status = 0,
+         .route = Route::in_instruction,
+         .every_line_shows = released_lines,
+         .control_found = output_mode_found,
+         .input_mode_by_ioport = true},
         // A file capability without its e flag, which a program must raise
         // itself: the refusal names the missing flag, not a policy.
         {"a normal user with cap_sys_rawio permitted but not effective is refused",
@@ -295,6 +366,45 @@ const std::vector<VmCase>& cases()
          Route::parport_device,
          {},
          Driver::loaded},
+        // The claim turns the port to output mode and sets its control lines,
+        // whatever it found; lptwatch puts the data lines in input mode
+        // before its first reading and leaves them so.
+        {.name = "a member of group lp finds the port in output mode and reads the released "
+                 "lines through the driver",
+         .runner = Runner::user_in_group_lp,
+         .values = {90, 165},
+         .ending = Ending::key,
+         .key = 'o',
+         .exit_status = 0,
+         .route = Route::parport_device,
+         .driver = Driver::loaded,
+         .every_line_shows = released_lines,
+         .control_found = output_mode_found},
+        {.name = "a member of group lp finds the port in input mode and reads the released lines "
+                 "through the driver",
+         .runner = Runner::user_in_group_lp,
+         .values = {91, 166},
+         .ending = Ending::key,
+         .key = 'i',
+         .exit_status = 0,
+         .route = Route::parport_device,
+         .driver = Driver::loaded,
+         .every_line_shows = released_lines,
+         .control_found = input_mode_found},
+        // Refused like any other failure of the route; the claim has turned
+        // the port to output mode by then, and lptwatch has no way to turn it back.
+        {.name = "a member of group lp whose port's data lines stay in output mode is refused",
+         .runner = Runner::user_in_group_lp_with_failing_input_mode,
+         .values = {0x47},
+         .ending = Ending::input_mode_fails,
+         .key = 0,
+         .exit_status = 1,
+         .route = Route::parport_device,
+         .error_output = refusal("ioperm: Operation not permitted; /dev/port: Permission denied; "
+                                 "/dev/parport0: input mode refused: Input/output error",
+                                 "run lptwatch as root"),
+         .driver = Driver::loaded,
+         .control_found = input_mode_found},
         {"a member of group lp waits while another program holds the port",
          Runner::user_in_group_lp,
          {0x21, 0x42},
@@ -531,17 +641,21 @@ protected:
     }
 
     // The port's status and control registers and the kernel's log of
-    // lockdown refusals before the run, to be compared with after.
+    // lockdown refusals before the run, to be compared with after; and
+    // whether the case turned the port to output mode while it ran.
     struct Before {
         int status;
         int control;
         std::string lockdown_log;
+        bool turned_to_output = false;
     };
 
     static void play_on_machine(const VmCase& c);
     static Before prepare(const VmCase& c);
     static void run(const VmCase& c);
-    static void watch_while_running(const VmCase& c, const Before& before);
+    static void watch_while_running(const VmCase& c, Before& before);
+    static void await_input_mode(const VmCase& c, Before& before);
+    static std::uint8_t latch();
     static RunOutcome finish(const VmCase& c, const Before& before);
     static void expect_running_as_started(const VmCase& c);
     static void show_values(const VmCase& c);
@@ -691,7 +805,7 @@ void VmCases::show_values(const VmCase& c)
         }
         machine->set_port(value, port_base);
         machine->terminal().hold(false);
-        if (c.empty_address_reads.has_value()) {
+        if (c.every_line_shows.has_value()) {
             await_readings_from_now(*machine);
             continue;
         }
@@ -700,11 +814,43 @@ void VmCases::show_values(const VmCase& c)
     }
 }
 
-// Claiming sets the interrupt-enable bit, which drives no line of the connector.
+// The control register's bits: the four control lines (strobe, autofeed,
+// init and select-in), bit 4 that enables the port's interrupt and drives no
+// line of the connector, and bit 5, the data lines' direction (set: input
+// mode, the lines released).
+constexpr int control_lines = 0x0F;
 constexpr int interrupt_enable = 0x10;
+constexpr int input_mode = 0x20;
+// The printer's idle state of the control lines: init high, select-in on.
+constexpr int printer_idle = 0x0C;
 
-// The driver as the case wants it, the latch at its first value and the
-// registers as they stand before lptwatch starts.
+// The control register as the driver's claim leaves it, whatever it found:
+// the printer's idle lines and the interrupt enabled, as for every program
+// that claims a port whose interrupt the driver knows; bits 6 and 7 as
+// found (they drive nothing); the data lines in input mode or not.
+int claimed_control(int found, bool input)
+{
+    return (found & ~(control_lines | interrupt_enable | input_mode)) | printer_idle |
+           interrupt_enable | (input ? input_mode : 0);
+}
+
+// The latch of the machine's port. In input mode a read of the data
+// register gives the lines, so the port is turned to output mode for the
+// read, and back: only while lptwatch is not running.
+std::uint8_t VmCases::latch()
+{
+    const std::uint8_t control = machine->port(port_base + 2);
+    if ((control & input_mode) == 0)
+        return machine->port(port_base);
+    machine->set_port(static_cast<std::uint8_t>(control & ~input_mode), port_base + 2);
+    const std::uint8_t latched = machine->port(port_base);
+    machine->set_port(control, port_base + 2);
+    return latched;
+}
+
+// The driver as the case wants it, the latch at its first value, the port
+// in the mode the case finds it in, and the registers as they stand before
+// lptwatch starts.
 VmCases::Before VmCases::prepare(const VmCase& c)
 {
     machine->ask(driver_command(c.driver));
@@ -712,11 +858,24 @@ VmCases::Before VmCases::prepare(const VmCase& c)
     const std::string port_name = std::string(c.device).substr(std::string("/dev/").size());
     EXPECT_EQ(driver.find(port_name) != std::string::npos, c.driver != Driver::none)
         << "the driver's ports: " << driver;
-    // After the driver, whose probe writes the latch.
+    // After the driver, whose probe writes the latch and the control register.
     machine->set_port(c.values.front(), port_base);
-    // The latch is the test's to change; status and control are nobody's.
-    EXPECT_EQ(int{machine->port(port_base)}, int{c.values.front()})
-        << "the latch as the test set it";
+    if (c.control_found.has_value()) {
+        machine->set_port(*c.control_found, port_base + 2);
+        EXPECT_EQ(int{machine->port(port_base + 2)}, int{*c.control_found})
+            << "the control register as the test set it";
+    }
+    if (c.input_mode_by_ioport) {
+        const int found = machine->port(port_base + 2);
+        machine->ask("input-mode");
+        EXPECT_EQ(machine->report("input-mode", 10s),
+                  std::to_string(found) + " " + std::to_string(found | input_mode))
+            << "the control register as inb prints it, before and after the README's line";
+        EXPECT_EQ(int{machine->port(port_base + 2)}, found | input_mode)
+            << "the control register after outb";
+    }
+    // The latch and the port's mode are the test's to set; status is nobody's.
+    EXPECT_EQ(int{latch()}, int{c.values.front()}) << "the latch as the test set it";
     // The refusals' lines, were any left, would be lptwatch's tries.
     return {machine->port(port_base + 1), machine->port(port_base + 2),
             kernel_locked_down ? lockdown_log(*machine) : ""};
@@ -727,22 +886,58 @@ void VmCases::run(const VmCase& c)
     machine->ask(std::string("run ") + run_word(c.runner) + (c.ignores_breaks ? " ignbrk" : ""));
 }
 
-// The values on the latch while it runs, what it holds meanwhile, and the
-// connector's control lines left alone by the driver's claim.
-void VmCases::watch_while_running(const VmCase& c, const Before& before)
+// On the driver's route, lptwatch's first line, which must be of the
+// released lines: it has put the port's data lines in input mode before
+// its first reading, after the claim set the control lines. In input mode
+// every reading is of the released lines, whatever the latch holds; so a
+// case that shows values changing on this route turns the port to output
+// mode from outside now, and then the latch's values show, each reading
+// seen to be fresh as it follows the latch.
+void VmCases::await_input_mode(const VmCase& c, Before& before)
 {
+    machine->wait_until([&] { return screen().last_complete_line() == line_for(released_lines); },
+                        30s, "the line of the released lines, " + line_for(released_lines));
+    const int control = machine->port(port_base + 2);
+    EXPECT_EQ(control, claimed_control(before.control, true))
+        << "the control register while it runs, found as " << before.control;
+    if (c.every_line_shows.has_value())
+        return;
+    ASSERT_NE(c.values.front(), released_lines) << "its first value would not tell the modes apart";
+    machine->set_port(static_cast<std::uint8_t>(control & ~input_mode), port_base + 2);
+    before.turned_to_output = true;
+}
+
+// The values on the latch while it runs, what it holds meanwhile, and the
+// port's control register: as found on a raw route; on the driver's, as
+// the claim and lptwatch set it, or as the case turned it.
+void VmCases::watch_while_running(const VmCase& c, Before& before)
+{
+    if (c.route == Route::parport_device)
+        await_input_mode(c, before);
     show_values(c);
     expect_running_as_started(c);
-    if (c.route == Route::parport_device) {
-        const int control = machine->port(port_base + 2);
-        EXPECT_NE(control & interrupt_enable, 0) << "claimed, yet interrupts not enabled";
-        EXPECT_EQ(control & ~interrupt_enable, before.control & ~interrupt_enable)
-            << "a control line of the connector changed while it ran";
-    }
+    const int control = machine->port(port_base + 2);
+    if (c.route == Route::parport_device)
+        EXPECT_EQ(control, claimed_control(before.control, !before.turned_to_output))
+            << "the control register while it runs, found as " << before.control;
+    else
+        EXPECT_EQ(control, before.control) << "the control register changed while it ran";
+}
+
+// Whether lptwatch on the driver's route has put the port's data lines in
+// input mode by the end of the case: not where it failed to, nor where a
+// signal ended it while it waited for another program's claim, which left
+// the port in output mode.
+bool turns_to_input_mode(Ending ending)
+{
+    return ending != Ending::input_mode_fails && signal_while_waiting(ending) == nullptr;
 }
 
 // How the run ended, and what every case leaves as it found it: the
-// terminal's modes, the port's registers, the kernel's log of refusals.
+// terminal's modes, the latch, the status register, the kernel's log of
+// refusals; and the control register, as found on a raw route, and on the
+// driver's as the claims and lptwatch left it: in input mode, unless the
+// case turned it or lptwatch did not.
 RunOutcome VmCases::finish(const VmCase& c, const Before& before)
 {
     // Promptly, with the line still stalled.
@@ -757,15 +952,16 @@ RunOutcome VmCases::finish(const VmCase& c, const Before& before)
     EXPECT_TRUE(outcome.modes_unchanged) << "the terminal's modes differ after the run";
     EXPECT_EQ((outcome.modes_after.c_iflag & IGNBRK) != 0, c.ignores_breaks)
         << "IGNBRK after the run";
-    EXPECT_EQ(machine->port(port_base), c.values.back())
-        << "the latch after the run: lptwatch never writes it";
     EXPECT_EQ(int{machine->port(port_base + 1)}, before.status) << "the status register changed";
     const int control = machine->port(port_base + 2);
-    if (c.route == Route::parport_device)
-        EXPECT_EQ(control & ~interrupt_enable, before.control & ~interrupt_enable)
-            << "a control line of the connector changed";
-    else
+    if (c.route == Route::parport_device) {
+        const bool input = !before.turned_to_output && turns_to_input_mode(c.ending);
+        EXPECT_EQ(control, claimed_control(before.control, input))
+            << "the control register after the run, found as " << before.control;
+    } else {
         EXPECT_EQ(control, before.control) << "the control register changed";
+    }
+    EXPECT_EQ(latch(), c.values.back()) << "the latch after the run: lptwatch never writes it";
     return outcome;
 }
 
@@ -784,6 +980,22 @@ void expect_lines_of_values_in_turn(const std::vector<std::string>& rows,
     EXPECT_EQ(positions.back(), values.size() - 1) << "the last line is not the last value";
 }
 
+// The rows of a run whose values show, each the whole line of one of them
+// in the order they were set; where the case turned the port to output mode
+// while it ran, after the lines of the released lines it showed until then.
+void expect_lines_of_values(std::vector<std::string> rows, const std::vector<std::uint8_t>& values,
+                            bool turned_to_output)
+{
+    if (turned_to_output) {
+        const auto latch_shown = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+            return row != line_for(released_lines);
+        });
+        EXPECT_GT(latch_shown - rows.begin(), 0) << "the first line is not of the released lines";
+        rows.erase(rows.begin(), latch_shown);
+    }
+    expect_lines_of_values_in_turn(rows, values);
+}
+
 // Rows, and each the whole line of `value`.
 void expect_every_line_of(const std::vector<std::string>& rows, std::uint8_t value)
 {
@@ -798,7 +1010,7 @@ void expect_every_line_of(const std::vector<std::string>& rows, std::uint8_t val
 // after a stall, or before it starts.
 void VmCases::play_ended_by_key(const VmCase& c)
 {
-    const Before before = prepare(c);
+    Before before = prepare(c);
     const bool typed_ahead = c.ending == Ending::key_at_start;
     if (typed_ahead) {
         machine->terminal().type(std::string(1, c.key));
@@ -815,10 +1027,10 @@ void VmCases::play_ended_by_key(const VmCase& c)
     EXPECT_EQ(outcome.left_waiting, hex(c.key)) << "what the next reader got";
     if (typed_ahead)
         EXPECT_EQ(screen().history(), std::vector<std::string>{c.key + line_for(c.values.front())});
-    else if (c.empty_address_reads.has_value())
-        expect_every_line_of(screen().history(), *c.empty_address_reads);
+    else if (c.every_line_shows.has_value())
+        expect_every_line_of(screen().history(), *c.every_line_shows);
     else
-        expect_lines_of_values_in_turn(screen().history(), c.values);
+        expect_lines_of_values(screen().history(), c.values, before.turned_to_output);
     EXPECT_EQ(screen().cursor_column(), 0) << "the cursor is not at the start of a fresh row";
     EXPECT_EQ(outcome.error_output, "");
 }
@@ -827,7 +1039,7 @@ void VmCases::play_ended_by_key(const VmCase& c)
 // key that came with it.
 void VmCases::play_ended_by_break(const VmCase& c)
 {
-    const Before before = prepare(c);
+    Before before = prepare(c);
     run(c);
     watch_while_running(c, before);
     if (c.ending == Ending::break_with_key_behind)
@@ -850,7 +1062,7 @@ void VmCases::play_ended_by_break(const VmCase& c)
 // output has backed up into the guest's output queue.
 void VmCases::play_terminated_while_stalled(const VmCase& c)
 {
-    const Before before = prepare(c);
+    Before before = prepare(c);
     run(c);
     watch_while_running(c, before);
     machine->terminal().hold(true);
@@ -870,7 +1082,7 @@ void VmCases::play_terminated_while_stalled(const VmCase& c)
 // ends it; or a signal ends the wait.
 void VmCases::play_waiting_for_held_port(const VmCase& c)
 {
-    const Before before = prepare(c);
+    Before before = prepare(c);
     const char* const waiting_signal = signal_while_waiting(c.ending);
     // Long enough for the waiting line and a quiet terminal to be seen, and
     // past the signal.
@@ -890,7 +1102,7 @@ void VmCases::play_waiting_for_held_port(const VmCase& c)
         machine->terminal().type(std::string(1, c.key));
         const RunOutcome outcome = finish(c, before);
         EXPECT_EQ(outcome.left_waiting, hex(c.key)) << "what the next reader got";
-        expect_lines_of_values_in_turn(screen().history(), c.values);
+        expect_lines_of_values(screen().history(), c.values, before.turned_to_output);
         EXPECT_EQ(screen().cursor_column(), 0) << "the cursor is not at the start of a fresh row";
         EXPECT_EQ(outcome.error_output, waiting_line);
         return;
@@ -946,7 +1158,8 @@ void VmCases::play_on_machine(const VmCase& c)
     case Ending::term_while_waiting:
     case Ending::interrupt_while_waiting: play_waiting_for_held_port(c); return;
     case Ending::refused:
-    case Ending::port_read_fails: play_refused(c); return;
+    case Ending::port_read_fails:
+    case Ending::input_mode_fails: play_refused(c); return;
     }
 }
 

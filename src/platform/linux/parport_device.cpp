@@ -83,7 +83,8 @@ int claim(std::uint16_t port_address, DriverAttempt& attempt)
         return -1;
     attempt.device = "/dev/" + port;
     // Read and write, as ppdev asks of a descriptor that claims; the
-    // program itself only ever reads the data register.
+    // program itself writes no value to the port, it only turns its data
+    // lines to input.
     const int device = open(attempt.device.c_str(), O_RDWR | O_CLOEXEC);
     if (device < 0) {
         attempt.error = errno;
@@ -114,6 +115,18 @@ int claim(std::uint16_t port_address, DriverAttempt& attempt)
     if (claimed != 0) {
         attempt.error = errno;
         attempt.outcome = Driver::claim_refused;
+        close(device);
+        return -1;
+    }
+    // The claim has turned the port to output mode, where it drives the data
+    // lines from its latch against whatever hardware drives them, and where a
+    // reading gives back that latch. In input mode the port drives nothing and
+    // a reading gives the lines' levels; the port is left so, and whoever
+    // claims it next sets a mode of its own.
+    int reverse = 1;
+    if (ioctl(device, PPDATADIR, &reverse) != 0) {
+        attempt.error = errno;
+        attempt.outcome = Driver::input_mode_refused;
         close(device);
         return -1;
     }

@@ -9,7 +9,8 @@
 
 namespace parport_device {
 
-// The claimed node's descriptor, or -1 with `attempt` telling how far it got.
+// The claimed node's descriptor, its port's data lines in input mode, or -1
+// with `attempt` telling how far it got.
 // Where another program holds the port, says so on standard error once and
 // waits for it; SIGINT and SIGTERM end the program meanwhile.
 int claim(std::uint16_t port_address, port_refusal::DriverAttempt& attempt);

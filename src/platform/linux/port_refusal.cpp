@@ -68,6 +68,8 @@ std::string driver_reason(const Facts& facts, std::uint16_t port_address)
     case Driver::open_refused: return driver.device + ": " + std::strerror(driver.error);
     case Driver::claim_refused:
         return driver.device + ": claim refused: " + std::strerror(driver.error);
+    case Driver::input_mode_refused:
+        return driver.device + ": input mode refused: " + std::strerror(driver.error);
     }
     return "";
 }

@@ -12,11 +12,12 @@ namespace port_refusal {
 
 // How far the route through the kernel's parallel-port driver got.
 enum class Driver {
-    not_loaded,       // no port driver has registered a port at all
-    no_port_at_base,  // the driver has ports, none of them at the address
-    no_device_node,   // the port is there, its /dev/parportN is not (ppdev not loaded)
-    open_refused,     // opening /dev/parportN failed
-    claim_refused,    // claiming the port through it failed
+    not_loaded,          // no port driver has registered a port at all
+    no_port_at_base,     // the driver has ports, none of them at the address
+    no_device_node,      // the port is there, its /dev/parportN is not (ppdev not loaded)
+    open_refused,        // opening /dev/parportN failed
+    claim_refused,       // claiming the port through it failed
+    input_mode_refused,  // the claimed port's data lines could not be put in input mode
 };
 
 // A port the driver has registered.
@@ -27,7 +28,7 @@ struct DriverPort {
 
 struct DriverAttempt {
     Driver outcome = Driver::not_loaded;
-    int error = 0;                            // errno of the open or of the claim
+    int error = 0;                            // errno of the open, the claim or the input mode
     std::string device;                       // /dev/parportN, once the port is found
     std::vector<DriverPort> ports_elsewhere;  // the driver's, where none is at the address
 };
