@@ -6,7 +6,8 @@
 # Ends with lptwatch's exit status, or 3 when the PC is switched off before
 # lptwatch ends, a status lptwatch itself never gives.
 #   scripts/demo.sh [--built DIR]
-# --built DIR runs the lptwatch already built in DIR instead of building one.
+# --built DIR runs the lptwatch already built in DIR instead of building one,
+# with the demo's relay built beside it (demo/).
 # The kernel is fetched once into LPTWATCH_VM_CACHE, by default the folder
 # lptwatch/vm in the user's cache folder, which the tests use as well.
 set -euo pipefail
@@ -35,10 +36,12 @@ if [ -z "$build" ]; then
 else
   scripts/install-packages.sh vm
 fi
-if [ ! -x "$build/lptwatch" ]; then
-  echo "demo: no lptwatch built in $build" >&2
-  exit 2
-fi
+for program in lptwatch demo-relay; do
+  if [ ! -x "$build/$program" ]; then
+    echo "demo: no $program built in $build" >&2
+    exit 2
+  fi
+done
 cache=${LPTWATCH_VM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lptwatch/vm}
 machine/fetch-kernel.sh "$cache"
 
@@ -51,56 +54,30 @@ machine/make-initramfs.sh --for demo --output "$work/initramfs.gz" --lptwatch "$
 echo "lptwatch on an emulated PC whose parallel port counts up once a second, on this terminal."
 echo "Any key ends it (status 0); Ctrl-A then b sends the serial line's break, the break key (^C, 255)."
 echo "Ctrl-A then x switches the PC off (status 3)."
-# The last bytes QEMU put on this terminal, kept through a pipe: the lines
-# come at the host's speed, far too many to keep them all.
-mkfifo "$work/terminal"
-tail -c 1024 <"$work/terminal" >"$work/terminal.end" &
-tail_pid=$!
 # The terminal line is this terminal, shared with QEMU's monitor (Ctrl-A
 # then c), with Ctrl-C a key for the guest; the control line takes the
-# status lptwatch ends with.
+# status lptwatch ends with. QEMU reads the keys from this terminal and
+# writes to it through the demo's relay, which sees every byte the terminal
+# shows: switched off, QEMU writes its last line where the cursor stands,
+# most often in the middle of one of lptwatch's lines, and the relay ends
+# that line first and shows nothing after it; any other way, it leaves the
+# cursor at the start of a row.
+set +e
 qemu-system-x86_64 -nodefaults -display none -no-reboot -readconfig machine/pc.cfg \
   -kernel "$cache/vmlinuz" -initrd "$work/initramfs.gz" -append "console=ttyS0 quiet panic=-1" \
   -chardev file,id=console,path="$work/console.log" \
-  -chardev stdio,id=terminal,mux=on,signal=off,logfile="$work/terminal" -mon chardev=terminal \
-  -chardev file,id=control,path="$work/status" ||
-  qemu_status=$?
-# Opened and closed here, the pipe ends for tail even where QEMU never opened it.
-exec 3<>"$work/terminal"
-exec 3>&-
-wait "$tail_pid"
-
-# Switched off, QEMU writes its last line where the cursor stands, most often
-# in the middle of one of lptwatch's lines, and the guest may still pass on a
-# piece of one after it. Drawn again from the start of that line, QEMU's line
-# stands on a line of its own, and what followed it after it; on a terminal
-# too narrow for each of those to stay on one row, they are left as they are.
-# Then the cursor goes to the start of a line, if it is not there already.
-end_switched_off_screen() {
-  local last_line=$'QEMU: Terminated\n\r' shown before cut after columns rows_after
-  shown=$(cat "$work/terminal.end" && echo .)
-  shown=${shown%.}
-  if [[ $shown != *"$last_line"* ]]; then
-    echo
-    return
-  fi
-  before=${shown%"$last_line"*} after=${shown##*"$last_line"}
-  cut=${before##*$'\n'}
-  cut=${cut//$'\r'/}
-  read -r _ columns < <(stty size)
-  if [ -n "$cut" ] && [ "$columns" -gt 40 ]; then
-    rows_after=${after//[!$'\n']/}
-    printf '\r\e[%dA\e[J%s\r\n%s%s' $((${#rows_after} + 1)) "$cut" "$last_line" "$after"
-  fi
-  after=${after##*$'\n'}
-  if [ -n "${after//$'\r'/}" ]; then
-    echo
-  fi
-}
+  -chardev stdio,id=terminal,mux=on,signal=off -mon chardev=terminal \
+  -chardev file,id=control,path="$work/status" |
+  "$build/demo-relay"
+statuses=("${PIPESTATUS[@]}")
+set -e
+qemu_status=${statuses[0]}
+if [ "${statuses[1]}" -ne 0 ]; then
+  exit 1
+fi
 
 status=$(tr -dc 0-9 <"$work/status")
-if [ -z "$status" ] && [ -z "${qemu_status-}" ]; then
-  end_switched_off_screen
+if [ -z "$status" ] && [ "$qemu_status" -eq 0 ]; then
   echo "demo: the PC was switched off before lptwatch ended" >&2
   exit 3
 elif [ -z "$status" ]; then

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "behaviours/behaviours.hpp"
+#include "process/loaded_processor.hpp"
 #include "process/wait_status.hpp"
 #include "pty/session.hpp"
 #include "pty/terminal_modes.hpp"
@@ -25,6 +26,8 @@ using namespace std::chrono_literals;
 
 // A boot under emulation on a loaded machine, then three of the values.
 constexpr auto patience = 300s;
+// How long the whole test may take (TIMEOUT in tests/demo/CMakeLists.txt).
+constexpr std::chrono::seconds time_limit{600};
 
 // A terminal window as wide as many are, so that the introduction's lines
 // stay on one row each.
@@ -76,15 +79,6 @@ bool begins_a_port_line(std::string_view text)
 {
     for (int value = 0; value <= 255; ++value)
         if (behaviours::line_for(static_cast<std::uint8_t>(value)).starts_with(text))
-            return true;
-    return false;
-}
-
-// Whether `text` could be cut out of a line of the port, the empty text included.
-bool piece_of_a_port_line(std::string_view text)
-{
-    for (int value = 0; value <= 255; ++value)
-        if (behaviours::line_for(static_cast<std::uint8_t>(value)).find(text) != std::string::npos)
             return true;
     return false;
 }
@@ -143,10 +137,21 @@ struct DemoCase {
     std::string_view keys;
     int exit_status;
     std::vector<std::string> last_lines;  // after lptwatch's lines of the port
-    // Switched off, QEMU's line cuts one of the port's short, and the guest
-    // may still pass on pieces of its output after it.
+    // Switched off, QEMU's line cuts the port's last line short, or comes
+    // after it.
     bool switches_off;
 };
+
+// Ctrl-A then x is QEMU's: the PC switched off. QEMU's own line comes on a
+// row of its own, and nothing of the PC's after it.
+DemoCase switching_off()
+{
+    return {"CtrlAThenXTheSwitchOff",
+            "\001x",
+            3,
+            {std::string(switched_off), "demo: the PC was switched off before lptwatch ended"},
+            true};
+}
 
 // gtest names a failing case by this instead of its bytes.
 void PrintTo(const DemoCase& c, std::ostream* out)
@@ -154,11 +159,16 @@ void PrintTo(const DemoCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class Demo : public testing::TestWithParam<DemoCase> {};
-
-TEST_P(Demo, ShowsTheCountAndEndsWithItsStatus)
+pty::Command demo_command()
 {
-    const DemoCase& c = GetParam();
+    return {.arguments = {LPTWATCH_DEMO, "--built", LPTWATCH_BUILT},
+            .added_environment = {"LPTWATCH_VM_CACHE=" LPTWATCH_VM_CACHE}};
+}
+
+// The demo started by `command`, `c.keys` typed once it has shown the count
+// going on, and the screen it leaves.
+void run_demo(const DemoCase& c, const pty::Command& command)
+{
     pty::Session session(terminal_window());
     Transcript transcript;
     TerminalScreen screen(rows, columns);
@@ -167,8 +177,7 @@ TEST_P(Demo, ShowsTheCountAndEndsWithItsStatus)
         screen.feed(bytes);
     });
     const termios before = session.modes();
-    session.start({.arguments = {LPTWATCH_DEMO, "--built", LPTWATCH_BUILT},
-                   .added_environment = {"LPTWATCH_VM_CACHE=" LPTWATCH_VM_CACHE}});
+    session.start(command);
 
     // Three values: the count is seen to go on, not only to start. Their
     // lines are all in when a fourth has come, whose last line a switch-off
@@ -198,19 +207,12 @@ TEST_P(Demo, ShowsTheCountAndEndsWithItsStatus)
     EXPECT_EQ(std::vector<std::string>(last_lines, lines.end()), c.last_lines);
     auto end_of_port_lines = last_lines;
     if (c.switches_off) {
-        const auto qemu_line = std::find(end_of_intro, last_lines, switched_off);
-        ASSERT_NE(qemu_line, last_lines)
-            << "no row is '" << switched_off << "' alone; the last rows are:\n"
-            << testing::PrintToString(
-                   std::vector<std::string>(std::max(end_of_intro, last_lines - 4), lines.end()));
-        // The row above it: the port's line that it cut, as far as it came.
-        ASSERT_NE(qemu_line, end_of_intro) << "no line of the port before QEMU's";
-        EXPECT_TRUE(begins_a_port_line(*(qemu_line - 1)))
-            << "before QEMU's last line: '" << *(qemu_line - 1) << "'";
-        for (auto piece = qemu_line + 1; piece != last_lines; ++piece)
-            EXPECT_TRUE(piece_of_a_port_line(*piece))
-                << "after QEMU's last line, not a piece of the guest's: '" << *piece << "'";
-        end_of_port_lines = qemu_line - 1;
+        // The row above QEMU's: the port's last line, as far as it came.
+        ASSERT_NE(last_lines, end_of_intro) << "no line of the port before QEMU's";
+        const std::string& cut = *(last_lines - 1);
+        EXPECT_TRUE(!cut.empty() && begins_a_port_line(cut))
+            << "above QEMU's last line: '" << cut << "'";
+        end_of_port_lines = last_lines - 1;
     }
     // Between them, lptwatch's lines alone.
     for (auto line = end_of_intro; line != end_of_port_lines; ++line)
@@ -224,8 +226,14 @@ TEST_P(Demo, ShowsTheCountAndEndsWithItsStatus)
             << "the count went from " << values[at - 1] << " to " << values[at];
 }
 
-// Ctrl-A then b and Ctrl-A then x are QEMU's: a break condition on the
-// serial line, and the PC switched off.
+class Demo : public testing::TestWithParam<DemoCase> {};
+
+TEST_P(Demo, ShowsTheCountAndEndsWithItsStatus)
+{
+    run_demo(GetParam(), demo_command());
+}
+
+// Ctrl-A then b is QEMU's too: a break condition on the serial line.
 INSTANTIATE_TEST_SUITE_P(
     OnThisTerminal, Demo,
     testing::Values(DemoCase{"AKey", "x", 0, {"demo: lptwatch ended with status 0"}, false},
@@ -234,13 +242,22 @@ INSTANTIATE_TEST_SUITE_P(
                              255,
                              {"^C", "demo: lptwatch ended with status 255"},
                              false},
-                    DemoCase{"CtrlAThenXTheSwitchOff",
-                             "\001x",
-                             3,
-                             {"demo: the PC was switched off before lptwatch ended"},
-                             true}),
+                    switching_off()),
     [](const testing::TestParamInfo<DemoCase>& parameter) {
         return std::string(parameter.param.name);
     });
+
+// On a loaded machine, where QEMU, the relay and the terminal each wait their
+// turn: the demo and this test's terminal kept to one processor beside a busy
+// loop, switched off again and again.
+TEST(DemoOnALoadedProcessor, SwitchedOffEndsWithQemusLineOnARowOfItsOwnEveryTime)
+{
+    constexpr int runs = 4;
+    const process::LoadedProcessor loaded(time_limit);
+    for (int run = 1; run <= runs && !testing::Test::HasFailure(); ++run) {
+        SCOPED_TRACE("run " + std::to_string(run) + " of " + std::to_string(runs));
+        run_demo(switching_off(), demo_command());
+    }
+}
 
 }  // namespace
