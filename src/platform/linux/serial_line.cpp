@@ -23,14 +23,16 @@ std::optional<Pace> pace_for(const Settings& line)
 
 std::optional<Pace> pace_of(int terminal)
 {
-    termios2 modes{};
-    if (ioctl(terminal, TCGETS2, &modes) != 0)
-        return std::nullopt;
-    Settings settings = {modes.c_cflag, modes.c_ospeed, std::nullopt};
     // Only the serial drivers (the UARTs, USB serial adapters, modems) answer
     // TIOCGSERIAL. TIOCOUTQ cannot tell them apart: every terminal answers it.
-    if (serial_struct line{}; ioctl(terminal, TIOCGSERIAL, &line) == 0)
-        settings.transmit_fifo = line.xmit_fifo_size;
+    // Any other terminal's settings do not matter.
+    Settings settings = {0, 0, std::nullopt};
+    if (serial_struct line{}; ioctl(terminal, TIOCGSERIAL, &line) == 0) {
+        termios2 modes{};
+        if (ioctl(terminal, TCGETS2, &modes) != 0)
+            return std::nullopt;
+        settings = {modes.c_cflag, modes.c_ospeed, line.xmit_fifo_size};
+    }
     return pace_for(settings);
 }
 
