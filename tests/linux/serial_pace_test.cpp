@@ -35,7 +35,7 @@ void PrintTo(const PaceCase& c, std::ostream* out)
 
 constexpr int uart_16550a = 16;
 
-const PaceCase pace_cases[] = {
+constexpr PaceCase pace_cases[] = {
     {"8N1 at 9600 takes ten bits a byte", CS8, 9600, uart_16550a, 1'041'666ns, 16},
     {"7E1 counts its parity bit as one", CS7 | PARENB, 9600, uart_16550a, 1'041'666ns, 16},
     {"8E1 takes eleven bits", CS8 | PARENB, 9600, uart_16550a, 1'145'833ns, 16},
