@@ -351,6 +351,8 @@ TEST(Unpaced, APseudoTerminalGetsNoPace)
     Launch launch = scripted(true);
     // The trace on standard error, which the session keeps apart from the screen.
     launch.started_by = {"strace", "-qq", "-e", "trace=ioctl", "-e", "signal=none", "--"};
+    // The sanitizers' leak check, where the build has it, cannot run under a tracer.
+    launch.environment.emplace_back("LSAN_OPTIONS=detect_leaks=0");
     ScreenSession session(launch);
     session.start();
     let_lines_through(session, lines - 1);
