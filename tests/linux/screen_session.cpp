@@ -34,6 +34,8 @@ ScreenSession::ScreenSession(const Launch& launch)
         gate_.emplace();
         gate_->hand_to(command_);
     }
+    if (!launch.started_by.empty())
+        command_ = pty::wrapped_in(launch.started_by, command_);
     on_output([this](std::string_view bytes) {
         output_.append(bytes);
         screen_.feed(bytes);

@@ -14,6 +14,8 @@
 
 struct Launch {
     std::string program;
+    // A tool that starts the program, as in "strace -- program"; none when empty.
+    std::vector<std::string> started_by;
     std::vector<std::string> arguments;    // after the program's name
     std::vector<std::string> environment;  // NAME=VALUE, over the test's own
     int rows = 25;

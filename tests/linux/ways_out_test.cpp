@@ -1,7 +1,9 @@
 // Every way the Linux program can end, and what it leaves behind: the
-// terminal's modes as they were, and the right status.
+// terminal's modes as they were, and the right status; and its waits on the
+// way, for a terminal that takes no output and a line that is not paced.
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -14,6 +16,7 @@
 #include <sys/io.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -144,6 +147,31 @@ TEST(WaysOut, SigtermEndsItWhileTheTerminalTakesNoOutput)
     EXPECT_TRUE(pty::same_modes(session.modes(), before));
 }
 
+// A signal that has come before a wait begins ends the wait at once, the
+// signals the program acts on let in again as at every other end of a wait:
+// here SIGCONT, noted at a port read, as the line after it finds the
+// terminal taking no output; SIGTERM must then still end the wait that follows.
+TEST(WaysOut, ASignalPendingAsAWaitBeginsLeavesTheSignalsOpen)
+{
+    ScreenSession session(scripted(true));
+    const termios before = session.modes();
+    session.start();
+    let_lines_through(session, 1);
+    session.send_signal(SIGCONT);
+    tcflow(session.terminal(), TCOOFF);
+    session.let_port_read();
+    ASSERT_TRUE(
+        session.pump_until([&] { return waiting_in(session.program(), SYS_ppoll); }, pty::patience))
+        << "the program never came to wait for the terminal";
+    session.send_signal(SIGTERM);
+    const int status = session.wait_for_exit();
+    tcflow(session.terminal(), TCOON);
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << process::describe_wait_status(status);
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(pty::same_modes(session.modes(), before));
+}
+
 // Stopped from outside, by SIGTSTP (which the program acts on: it restores
 // the terminal and stops by SIGTSTP itself, as a shell expects to see it) or
 // by SIGSTOP (which stops it where it is, in monitor mode); the shell puts
@@ -184,6 +212,39 @@ TEST_P(JobControl, ContinuedItTakesTheTerminalAgainEachTime)
     EXPECT_TRUE(pty::same_modes(session.modes(), before));
     EXPECT_EQ(session.screen().row_text(3), "PORT #378:17");
     EXPECT_EQ(session.screen().row_text(4), "");
+}
+
+// The line's speed is the line's and its far end's: one set while the
+// program was stopped (at the prompt after SIGTSTP, or from another shell) is
+// kept once it goes on, and is the speed left after it ends.
+TEST_P(JobControl, ASpeedSetWhileItWasStoppedStands)
+{
+    const int stop_signal = GetParam();
+    ScreenSession session(scripted(true));
+    const termios before = session.modes();
+    ASSERT_NE(cfgetospeed(&before), B300);
+    session.start();
+    let_lines_through(session, 1);
+    session.send_signal(stop_signal);
+    session.let_port_read();
+    ASSERT_EQ(session.await_stop(), std::optional<int>(stop_signal)) << "it never stopped";
+    termios slower = session.modes();
+    ASSERT_EQ(cfsetspeed(&slower, B300), 0);
+    ASSERT_EQ(tcsetattr(session.terminal(), TCSANOW, &slower), 0);
+    session.send_signal(SIGCONT);
+    // The next port read comes once the program has taken the terminal again.
+    session.await_port_read();
+    const termios going_on = session.modes();
+    EXPECT_TRUE(in_monitor_mode(going_on));
+    EXPECT_EQ(cfgetospeed(&going_on), B300) << "the speed once it went on";
+    const int status = end_with_key(session, "x");
+
+    ASSERT_TRUE(WIFEXITED(status)) << process::describe_wait_status(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    termios after = session.modes();
+    EXPECT_EQ(cfgetospeed(&after), B300) << "the speed after the end";
+    ASSERT_EQ(cfsetspeed(&after, cfgetospeed(&before)), 0);
+    EXPECT_TRUE(pty::same_modes(after, before)) << "the other modes after the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Linux, JobControl, testing::Values(SIGTSTP, SIGSTOP), signal_name);
@@ -268,6 +329,41 @@ TEST(WaysOut, StandardOutputAndInputAndArgumentsAreNotUsed)
     EXPECT_EQ(output.size(), 0);
     // The input file shares its offset with the program: it was never read.
     EXPECT_EQ(lseek(input.descriptor(), 0, SEEK_CUR), 0);
+}
+
+// How many calls in `trace`, strace's lines, make the ioctl request `request`.
+std::size_t calls_asking(const std::string& trace, const std::string& request)
+{
+    const std::string asking = ", " + request + ",";
+    std::size_t count = 0;
+    for (auto at = trace.find(asking); at != std::string::npos; at = trace.find(asking, at + 1))
+        ++count;
+    return count;
+}
+
+// A pseudo-terminal is no serial line: its driver answers no TIOCGSERIAL and
+// keeps no count of what it holds for the other end, so the program writes
+// each line and goes on, with no look at the terminal's queue; the look for
+// a waiting key is its only ioctl a line.
+TEST(Unpaced, APseudoTerminalGetsNoPace)
+{
+    constexpr int lines = 20;
+    Launch launch = scripted(true);
+    // The trace on standard error, which the session keeps apart from the screen.
+    launch.started_by = {"strace", "-qq", "-e", "trace=ioctl", "-e", "signal=none", "--"};
+    // The sanitizers' leak check, where the build has it, cannot run under a tracer.
+    launch.environment.emplace_back("LSAN_OPTIONS=detect_leaks=0");
+    ScreenSession session(launch);
+    session.start();
+    let_lines_through(session, lines - 1);
+    const int status = end_with_key(session, "x");
+    const std::string trace = session.error_output();
+
+    ASSERT_TRUE(WIFEXITED(status)) << process::describe_wait_status(status) << "\n" << trace;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << trace;
+    EXPECT_EQ(session.screen().row_text(lines - 1), "PORT #378:17");
+    EXPECT_EQ(calls_asking(trace, "FIONREAD"), lines) << trace;
+    EXPECT_EQ(calls_asking(trace, "TIOCOUTQ"), 0U) << trace;
 }
 
 TEST(WaysOut, KeepsTheTerminalsColours)

@@ -1,12 +1,13 @@
 // Watches a serial terminal while a program runs on it, as only the guest
 // can: every millisecond the bytes the kernel holds for the line (TIOCOUTQ),
 // the bytes its UART has taken to send (TIOCGICOUNT), input received
-// (FIONREAD), and the program's processor time. Creates FILE, empty, once it
+// (FIONREAD), and the program's processor time and sleeps. Creates FILE, empty, once it
 // watches; once PID has ended and the line has sent all that was left, it
 // puts in FILE, on one line:
-//   queue-max:N queue-mean:X samples:N after-key:N cpu-ms:N watched-ms:N
+//   queue-max:N queue-mean:X samples:N after-key:N cpu-ms:N sleeps:N watched-ms:N
 // after-key counts the bytes the line sent from the first input byte that
-// came while it watched to the end; -1 for none.
+// came while it watched to the end; -1 for none. sleeps counts the times the
+// program went to sleep of its own accord (process_sleeps.hpp).
 //   line-watch DEVICE PID FILE
 #include <cerrno>
 #include <chrono>
@@ -23,6 +24,8 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include "process_sleeps.hpp"
 
 namespace {
 
@@ -94,6 +97,8 @@ int main(int argc, char* argv[])
     if (!first_ticks)
         give_up(std::string("no process ") + argv[2]);
     long last_ticks = *first_ticks;
+    const long first_sleeps = sleeps_of(argv[2]).value_or(0);
+    long last_sleeps = first_sleeps;
     const auto start = Clock::now();
     std::ofstream(file).close();
 
@@ -103,6 +108,7 @@ int main(int argc, char* argv[])
     std::optional<unsigned> sent_at_key;
     while (const std::optional<long> ticks = processor_ticks(stat_path)) {
         last_ticks = *ticks;
+        last_sleeps = sleeps_of(argv[2]).value_or(last_sleeps);
         const Line line = look_at(device);
         ++samples;
         queued_sum += line.queued;
@@ -128,10 +134,13 @@ int main(int argc, char* argv[])
     if (out == nullptr)
         give_up("cannot write " + part);
     (void)std::fprintf(
-        out, "queue-max:%d queue-mean:%.1f samples:%ld after-key:%ld cpu-ms:%ld watched-ms:%lld\n",
+        out,
+        "queue-max:%d queue-mean:%.1f samples:%ld after-key:%ld cpu-ms:%ld sleeps:%ld "
+        "watched-ms:%lld\n",
         queued_max,
         samples > 0 ? static_cast<double>(queued_sum) / static_cast<double>(samples) : 0.0, samples,
         sent_since(sent_at_key), (last_ticks - *first_ticks) * 1000 / ticks_per_second,
+        last_sleeps - first_sleeps,
         static_cast<long long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(watched).count()));
     if (std::fclose(out) != 0 || std::rename(part.c_str(), file.c_str()) != 0)

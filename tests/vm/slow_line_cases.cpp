@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -70,17 +71,17 @@ double figure(const std::map<std::string, double>& all, const std::string& name,
     return found->second;
 }
 
+// The test machine, whose terminal nobody looks at between the cases.
+std::unique_ptr<TestMachine> boot_unwatched_machine()
+{
+    auto booted = boot_test_machine();
+    booted->terminal().hand_to([](std::string_view) {});
+    return booted;
+}
+
 class SlowLineCases : public MachineSuite<TestMachine, testing::TestWithParam<SlowLineCase>> {
 public:
-    static void SetUpTestSuite()
-    {
-        boot_with([] {
-            auto booted = boot_test_machine();
-            // Between the cases nobody looks at the terminal.
-            booted->terminal().hand_to([](std::string_view) {});
-            return booted;
-        });
-    }
+    static void SetUpTestSuite() { boot_with(boot_unwatched_machine); }
 
     static void play(const SlowLineCase& c)
     {
@@ -218,3 +219,126 @@ TEST_P(SlowLineCases, Plays)
 
 INSTANTIATE_TEST_SUITE_P(OnASlowLine, SlowLineCases, testing::ValuesIn(slow_line_cases),
                          CaseName());
+
+// The slow line changed under the program, on a machine of its own (ctest's
+// vm_slow_line_changes): set to speed 0, set to another speed while the
+// program was stopped, stalled for longer than the program's longest look.
+namespace {
+
+class ASlowLineChanged : public MachineSuite<TestMachine> {
+public:
+    static void SetUpTestSuite() { boot_with(boot_unwatched_machine); }
+
+protected:
+    // Runs lptwatch on the terminal's line set by the stty `setting`, the
+    // host reading it at 9600 baud's pace; once the first line has come,
+    // `meanwhile` plays the case's changes, and then a key ends the run.
+    static RunOutcome run_on_the_line(const std::string& setting,
+                                      const std::function<void(const PacedReader&)>& meanwhile)
+    {
+        machine->set_port(first_value);
+        machine->terminal().hold(true);
+        RunOutcome outcome;
+        {
+            PacedReader line(machine->terminal().socket().get(), bytes_per_second);
+            machine->ask("run root " + setting);
+            await_text(*machine, line, line_for(first_value) + "\r", 0);
+            meanwhile(line);
+            machine->terminal().type("k");
+            outcome = parse_outcome(machine->report("done", 60s));
+        }
+        machine->terminal().hold(false);
+        machine->wait_for_quiet_terminal(300ms, 30s);
+        return outcome;
+    }
+
+    static void expect_ended_by_the_key(const RunOutcome& outcome)
+    {
+        EXPECT_EQ(outcome.exit_status, 0);
+        EXPECT_EQ(outcome.left_waiting, "6b") << "what the next reader got";
+        EXPECT_EQ(outcome.error_output, "");
+    }
+};
+
+// Speed 0 hangs the line up: the program has no byte time to pace it by and
+// writes as to any other terminal, while the driver sends what it is given.
+TEST_F(ASlowLineChanged, AtSpeedZeroTheLinesGoUnpaced)
+{
+    play_guarded([] {
+        const RunOutcome outcome =
+            run_on_the_line("0", [](const PacedReader&) { machine->read_for(2s); });
+        expect_ended_by_the_key(outcome);
+        EXPECT_TRUE(outcome.modes_unchanged) << "the terminal's modes differ after the run";
+    });
+}
+
+// Stopped on a line at 300 baud, the line set to 9600 meanwhile, as the
+// host reads it, and continued: the pace follows the new speed. The program
+// looks at the line again after the time its bytes take to go, at least
+// every half FIFO: every 8 ms or so at 9600, where at 300 baud's pace it
+// would look every 267 ms at most, four times a second. (What the line
+// carries cannot tell the two apart here: QEMU's socket holds a few hundred
+// bytes ahead of the host's reading, which outlast even the longer sleep.)
+TEST_F(ASlowLineChanged, ContinuedThePaceFollowsASpeedSetWhileItWasStopped)
+{
+    play_guarded([] {
+        const RunOutcome outcome = run_on_the_line("300", [](const PacedReader&) {
+            machine->ask("signal STOP");
+            machine->report("signalled", 10s);
+            machine->ask("stty 9600");
+            EXPECT_EQ(machine->report("stty", 10s), "0") << "stty's status";
+            machine->ask("signal CONT");
+            machine->report("signalled", 10s);
+            machine->read_for(2s);
+            machine->ask("watch-line");
+            EXPECT_EQ(machine->report("watching", 10s), "") << "the line watch";
+            machine->read_for(3s);
+        });
+        machine->ask("line-watch");
+        const std::string watch_report = machine->report("line-watch", 60s);
+        const std::map<std::string, double> watched = report_figures(watch_report);
+        const double looks_per_second = figure(watched, "sleeps", watch_report) * 1000 /
+                                        figure(watched, "watched-ms", watch_report);
+        (void)std::printf("on the slow line set to 9600 while stopped: %s; %.1f sleeps a second\n",
+                          watch_report.c_str(), looks_per_second);
+
+        expect_ended_by_the_key(outcome);
+        EXPECT_EQ(outcome.modes_after.c_cflag & CBAUD, static_cast<tcflag_t>(B9600))
+            << "the speed after the run";
+        EXPECT_GE(looks_per_second, 10) << "the program's sleeps between its looks at the line";
+    });
+}
+
+// A line stalled for ten seconds, as a far end's flow control stalls it, then
+// let go just as the program has begun a wait: the program looks at a
+// stalled line at least once a second, so the new value's line comes within
+// about a second, however long the stall was.
+TEST_F(ASlowLineChanged, AfterALongStallTheNextLineComesWithinASecond)
+{
+    constexpr auto longest_look = 1s;
+    play_guarded([&] {
+        TestMachine::Clock::duration late{};
+        const RunOutcome outcome = run_on_the_line("9600", [&](const PacedReader& line) {
+            machine->ask("stall 10");
+            EXPECT_EQ(machine->report("stalled", 10s), "");
+            const std::size_t before_change = line.mark().received;
+            machine->set_port(second_value);
+            EXPECT_EQ(machine->report("resumed", 90s), "");
+            const auto resumed = TestMachine::Clock::now();
+            await_text(*machine, line, line_for(second_value) + "\r", before_change);
+            late = TestMachine::Clock::now() - resumed;
+        });
+        const auto late_ms = std::chrono::duration_cast<std::chrono::milliseconds>(late);
+        (void)std::printf("after a stall of 10 s the new value's line came %lld ms after the "
+                          "line went on\n",
+                          static_cast<long long>(late_ms.count()));
+
+        expect_ended_by_the_key(outcome);
+        // The look, the line before it and the report's way to the host,
+        // with room for a loaded machine.
+        EXPECT_LE(late_ms, longest_look + 1500ms)
+            << "from the line going on to the new value's line";
+    });
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 namespace serial_line {
@@ -19,8 +20,25 @@ struct Pace {
     std::size_t fifo_bytes;
 };
 
-// The line's pace, where `terminal` is a serial line; nothing for any other
-// terminal, and for a line set to speed 0 (hanging up).
+// What the kernel tells of a terminal's line.
+struct Settings {
+    // The control modes (termios c_cflag): the character size, the parity
+    // bit, one stop bit or two.
+    std::uint32_t control_modes;
+    // The speed the line sends at, in bits per second; 0 hangs it up.
+    std::uint32_t output_speed;
+    // The size of the UART's transmit FIFO, as the serial driver gives it;
+    // nothing where no serial driver answered for the terminal.
+    std::optional<int> transmit_fifo;
+};
+
+// The pace of a line with `line`'s settings; nothing for a terminal that no
+// serial driver answers for, and for a line set to speed 0 (hanging up),
+// whose bytes go at whatever speed its driver falls back to, if they go at
+// all: no byte time can be drawn from it.
+std::optional<Pace> pace_for(const Settings& line);
+
+// The pace of the line of `terminal`, from what its driver tells.
 std::optional<Pace> pace_of(int terminal);
 
 }  // namespace serial_line

@@ -30,6 +30,22 @@ std::optional<serial_line::Pace> serial;
 // flow control): the program looks again now and then rather than spin.
 constexpr std::chrono::nanoseconds longest_stalled_sleep = std::chrono::seconds(1);
 
+// `modes` with the line's own settings as the terminal has them now: its
+// speed, character size, parity and flow control (the control modes) belong
+// to the line and its far end, which the program never sets. A speed set
+// while the program was stopped then stands once it goes on, and after it
+// ends; the pace follows it.
+termios with_the_lines_settings(termios modes)
+{
+    termios now;
+    if (tcgetattr(tty, &now) == 0) {
+        modes.c_cflag = now.c_cflag;
+        (void)cfsetispeed(&modes, cfgetispeed(&now));
+        (void)cfsetospeed(&modes, cfgetospeed(&now));
+    }
+    return modes;
+}
+
 [[noreturn]] void fail_to_write(const char* cause)
 {
     failure::fail("writing to the terminal failed: %s", cause);
@@ -103,7 +119,7 @@ void open_controlling()
 
 void enter_monitor_mode()
 {
-    termios modes = found_modes;
+    termios modes = with_the_lines_settings(found_modes);
     // Without ISIG and IXON, Ctrl-C, Ctrl-Z, Ctrl-\ and Ctrl-S are keys like any other.
     modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
     modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | IXON);
@@ -124,7 +140,8 @@ void restore()
         return;
     modes_changed = false;
     // TCSANOW: the keystroke that ended the program stays for the shell.
-    tcsetattr(tty, TCSANOW, &found_modes);
+    const termios modes = with_the_lines_settings(found_modes);
+    tcsetattr(tty, TCSANOW, &modes);
 }
 
 void act_on_pending_signals()

@@ -12,11 +12,13 @@ namespace terminal {
 void open_controlling();
 
 // Every key an ordinary keystroke, nothing echoed, a break condition raising
-// SIGINT without flushing; waiting input stays where it is.
+// SIGINT without flushing; waiting input stays where it is. The line's own
+// settings (the control modes: speed, character size, parity, flow control)
+// stay as the terminal has them, and the pace is taken from them.
 void enter_monitor_mode();
 
-// Puts back the modes that open_controlling() found. Safe to call at any
-// time, and again.
+// Puts back the modes that open_controlling() found, the line's own settings
+// left as the terminal has them now. Safe to call at any time, and again.
 void restore();
 
 // Ends the program for SIGTERM, SIGHUP and SIGQUIT and stops it for SIGTSTP,
