@@ -98,6 +98,19 @@ bool waiting_in(pid_t process, long number)
     return state >> current && current == number;
 }
 
+// The program waits for a terminal that takes no output (TCOOFF): SIGTERM
+// must end it there, by the signal, with the terminal's modes as `before`.
+void expect_sigterm_ends_the_wait(ScreenSession& session, const termios& before)
+{
+    session.send_signal(SIGTERM);
+    const int status = session.wait_for_exit();
+    tcflow(session.terminal(), TCOON);
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << process::describe_wait_status(status);
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(pty::same_modes(session.modes(), before));
+}
+
 // A case is named by its signal, as the shell's kill names it: SIGTERM.
 std::string signal_name(const testing::TestParamInfo<int>& parameter)
 {
@@ -138,13 +151,7 @@ TEST(WaysOut, SigtermEndsItWhileTheTerminalTakesNoOutput)
     ASSERT_TRUE(
         session.pump_until([&] { return inside_a_system_call(session.program()); }, pty::patience))
         << "the program never came to wait for the terminal";
-    session.send_signal(SIGTERM);
-    const int status = session.wait_for_exit();
-    tcflow(session.terminal(), TCOON);
-
-    ASSERT_TRUE(WIFSIGNALED(status)) << process::describe_wait_status(status);
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_TRUE(pty::same_modes(session.modes(), before));
+    expect_sigterm_ends_the_wait(session, before);
 }
 
 // A signal that has come before a wait begins ends the wait at once, the
@@ -163,13 +170,7 @@ TEST(WaysOut, ASignalPendingAsAWaitBeginsLeavesTheSignalsOpen)
     ASSERT_TRUE(
         session.pump_until([&] { return waiting_in(session.program(), SYS_ppoll); }, pty::patience))
         << "the program never came to wait for the terminal";
-    session.send_signal(SIGTERM);
-    const int status = session.wait_for_exit();
-    tcflow(session.terminal(), TCOON);
-
-    ASSERT_TRUE(WIFSIGNALED(status)) << process::describe_wait_status(status);
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_TRUE(pty::same_modes(session.modes(), before));
+    expect_sigterm_ends_the_wait(session, before);
 }
 
 // Stopped from outside, by SIGTSTP (which the program acts on: it restores
