@@ -55,14 +55,14 @@ bool await_unread(Condition done)
         const std::size_t end = output.find(line_end);
         if (end == std::string_view::npos)
             return ::testing::AssertionFailure()
-                   << "after " << number << " lines, output not ended by a line end: \""
-                   << output << "\"";
+                   << "after " << number << " lines, output not ended by a line end: \"" << output
+                   << "\"";
         const std::string_view line = output.substr(0, end);
         second_come = second_come || line == line_for(second);
         if (line != line_for(second_come ? second : first))
             return ::testing::AssertionFailure()
-                   << "line " << number << " is \"" << line << "\" (escaped: "
-                   << ::testing::PrintToString(std::string(line)) << ")";
+                   << "line " << number << " is \"" << line
+                   << "\" (escaped: " << ::testing::PrintToString(std::string(line)) << ")";
         output.remove_prefix(end + line_end.size());
         ++number;
     }
