@@ -135,38 +135,50 @@ long bytes_in_the_guest(const PacedReader::Mark& mark, std::size_t position)
     return static_cast<long>(position - mark.received) - static_cast<long>(mark.waiting);
 }
 
-// The latch changed while the program writes, and the bytes that were still
-// in the guest ahead of the new value's line then.
-struct LatchChange {
-    long bytes_in_the_guest;
-    std::size_t host_backlog;  // the bytes waiting for the host at the change
+// The latch changed again and again while the program writes, and the most
+// bytes that were still in the guest ahead of a new value's line then: the
+// guest's line moves in bursts, as the socket to the host takes them, and a
+// change in a pause of the line often finds nothing ahead of the new line.
+struct LatchChanges {
+    long most_bytes_in_the_guest;
+    std::size_t host_backlog;  // the bytes waiting for the host at the last change
     int tries;
 };
 
 // The guest may send a byte or two while the monitor changes the latch, and
-// nothing tells whether before the change or after it: the change is counted
+// nothing tells whether before the change or after it: a change is counted
 // from the mark before it, but only where the guest sent no more than this
-// meanwhile. On a loaded host the monitor may answer late: then the latch is
-// changed back and forth again, until a change is measured so.
+// meanwhile. On a loaded host the monitor may answer late: such a change is
+// not counted, and another is made.
 constexpr long monitor_slack = 4;
 
-LatchChange change_latch(TestMachine& on, const PacedReader& line)
+LatchChanges change_latch(TestMachine& on, const PacedReader& line)
 {
-    constexpr int most_tries = 20;
-    for (int tries = 1; tries <= most_tries; ++tries) {
-        const std::uint8_t value = tries % 2 == 1 ? second_value : first_value;
+    constexpr int counted_changes = 8;
+    constexpr int most_tries = 40;
+    LatchChanges changes{0, 0, 0};
+    int counted = 0;
+    while (counted < counted_changes) {
+        if (++changes.tries > most_tries)
+            throw std::runtime_error("the monitor changed the latch within " +
+                                     std::to_string(monitor_slack) + " bytes' time only " +
+                                     std::to_string(counted) + " times in " +
+                                     std::to_string(most_tries) + " tries");
+        const std::uint8_t value = changes.tries % 2 == 1 ? second_value : first_value;
         const PacedReader::Mark before = line.mark();
         on.set_port(value);
         const PacedReader::Mark after = line.mark();
         const long sent_meanwhile = static_cast<long>(after.received + after.waiting) -
                                     static_cast<long>(before.received + before.waiting);
         const std::size_t found = await_text(on, line, line_for(value) + "\r", before.received);
-        if (sent_meanwhile <= monitor_slack)
-            return {bytes_in_the_guest(before, found), before.waiting, tries};
+        if (sent_meanwhile > monitor_slack)
+            continue;
+        ++counted;
+        changes.most_bytes_in_the_guest =
+            std::max(changes.most_bytes_in_the_guest, bytes_in_the_guest(before, found));
+        changes.host_backlog = before.waiting;
     }
-    throw std::runtime_error("the monitor never changed the latch within " +
-                             std::to_string(monitor_slack) + " bytes' time, in " +
-                             std::to_string(most_tries) + " tries");
+    return changes;
 }
 
 // The share of the span between two marks that the host's reader spent
@@ -199,10 +211,10 @@ void SlowLineCases::play_on_machine(const SlowLineCase& c)
         const PacedReader::Mark watching = line.mark();
         machine->read_for(2s);
 
-        const LatchChange change = change_latch(*machine, line);
-        bytes_before_change = change.bytes_in_the_guest;
-        host_backlog = change.host_backlog;
-        tries = change.tries;
+        const LatchChanges changes = change_latch(*machine, line);
+        bytes_before_change = changes.most_bytes_in_the_guest;
+        host_backlog = changes.host_backlog;
+        tries = changes.tries;
         machine->read_for(2s);
 
         const PacedReader::Mark before_ending = line.mark();
@@ -225,9 +237,9 @@ void SlowLineCases::play_on_machine(const SlowLineCase& c)
     const double cpu_ms = figure(watched, "cpu-ms", watch_report);
     const double watched_ms = figure(watched, "watched-ms", watch_report);
     // For the record: the figures the checks below judge.
-    (void)std::printf("on the slow line (%s): %s; in the guest, %ld bytes before the new value's "
-                      "line (change %d); %zu bytes waiting for the host at the change; the host "
-                      "waited %.1f %% of the time for a byte\n",
+    (void)std::printf("on the slow line (%s): %s; in the guest, at most %ld bytes before a new "
+                      "value's line (%d changes made); %zu bytes waiting for the host at the last; "
+                      "the host waited %.1f %% of the time for a byte\n",
                       c.name, watch_report.c_str(), bytes_before_change, tries, host_backlog,
                       100 * idle);
 
@@ -244,7 +256,7 @@ void SlowLineCases::play_on_machine(const SlowLineCase& c)
     EXPECT_LE(queue_max, 2 * line_length - 1 + echo)
         << "bytes the guest's kernel held for the line at most";
     // The kernel's count falls by a FIFO's worth at a time, so what it holds
-    // at most also tells where in that step each line is written. The new
+    // at most also tells where in that step each line is written. A new
     // value's line comes after no more than that and the UART's FIFO: a
     // reading taken before the wait rather than after it, or a line more
     // kept, would put another line in between.
