@@ -1,5 +1,6 @@
 #include "screen_session.hpp"
 
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -30,6 +31,7 @@ ScreenSession::ScreenSession(const Launch& launch)
     command_.standard_input = launch.standard_input;
     command_.standard_output = launch.standard_output;
     command_.capture_errors = true;
+    command_.passed = launch.passed;
     if (launch.gated) {
         gate_.emplace();
         gate_->hand_to(command_);
@@ -65,4 +67,11 @@ void ScreenSession::await_port_read()
 void ScreenSession::let_port_read()
 {
     gate().let_one_through();
+}
+
+bool ScreenSession::program_waits_in(long number) const
+{
+    std::ifstream state("/proc/" + std::to_string(program()) + "/syscall");
+    long current = -1;
+    return state >> current && current == number;
 }

@@ -28,6 +28,8 @@ struct Launch {
     // Descriptors to give the program instead of the terminal.
     int standard_input = -1;
     int standard_output = -1;
+    // Descriptors the program gets besides, as the numbers given (3 or more).
+    std::vector<pty::PassedDescriptor> passed;
 };
 
 class ScreenSession : public pty::Session {
@@ -44,6 +46,10 @@ public:
     // Waits until the program has come to its next port read, then lets it read.
     void await_port_read();
     void let_port_read();
+
+    // Whether the program waits in the system call `number` (sys/syscall.h),
+    // as the kernel shows it in /proc/PID/syscall.
+    bool program_waits_in(long number) const;
 
 private:
     PortGate& gate();

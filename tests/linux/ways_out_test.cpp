@@ -23,6 +23,7 @@
 
 #include "process/wait_status.hpp"
 #include "screen_session.hpp"
+#include "temporary_file.hpp"
 
 namespace {
 
@@ -61,26 +62,6 @@ bool in_monitor_mode(const termios& modes)
     return (modes.c_lflag & (ICANON | ECHO | ISIG)) == 0;
 }
 
-// An open, nameless temporary file.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::string& contents) : file_(std::tmpfile())
-    {
-        if (file_ == nullptr || std::fputs(contents.c_str(), file_) < 0 ||
-            std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
-            throw std::runtime_error("cannot make a temporary file");
-    }
-    ~TemporaryFile() { (void)std::fclose(file_); }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    int descriptor() const { return fileno(file_); }
-    off_t size() const { return lseek(descriptor(), 0, SEEK_END); }
-
-private:
-    std::FILE* file_;
-};
-
 // Whether the process is inside a system call, rather than running: the
 // kernel shows the call's number in /proc/PID/syscall, or "running".
 bool inside_a_system_call(pid_t process)
@@ -88,14 +69,6 @@ bool inside_a_system_call(pid_t process)
     std::ifstream state("/proc/" + std::to_string(process) + "/syscall");
     long number = -1;
     return static_cast<bool>(state >> number);
-}
-
-// Whether the process waits in the system call `number` (sys/syscall.h).
-bool waiting_in(pid_t process, long number)
-{
-    std::ifstream state("/proc/" + std::to_string(process) + "/syscall");
-    long current = -1;
-    return state >> current && current == number;
 }
 
 // The program waits for a terminal that takes no output (TCOOFF): SIGTERM
@@ -168,7 +141,7 @@ TEST(WaysOut, ASignalPendingAsAWaitBeginsLeavesTheSignalsOpen)
     tcflow(session.terminal(), TCOOFF);
     session.let_port_read();
     ASSERT_TRUE(
-        session.pump_until([&] { return waiting_in(session.program(), SYS_ppoll); }, pty::patience))
+        session.pump_until([&] { return session.program_waits_in(SYS_ppoll); }, pty::patience))
         << "the program never came to wait for the terminal";
     expect_sigterm_ends_the_wait(session, before);
 }
@@ -279,7 +252,7 @@ void hang_up_while_the_output_is_blocked(ScreenSession& session)
 {
     tcflow(session.terminal(), TCOOFF);
     ASSERT_TRUE(
-        session.pump_until([&] { return waiting_in(session.program(), SYS_ppoll); }, pty::patience))
+        session.pump_until([&] { return session.program_waits_in(SYS_ppoll); }, pty::patience))
         << "the program never came to wait for the terminal";
     session.hang_up();
 }

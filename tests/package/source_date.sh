@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What the files of the Debian package are dated at: the time of the commit
-# that the sources are checked out at; SOURCE_DATE_EPOCH, where cpack's
+# that the sources are checked out at, taken again by each build of the
+# tree, so that a commit after the first build moves it; SOURCE_DATE_EPOCH, where cpack's
 # environment sets it; and in sources that are no git checkout (as `git
 # archive` exports them), the release, from the latest entry of the
 # changelog, as also where git cannot tell the commit's time, which the
@@ -44,6 +45,17 @@ fresh_build "$clone" 022 UTC C
 check_dated "$clone/build-program/$deb" "$(git -C "$source_tree" log -1 --format=%ct "$commit")" \
   "the commit $commit"
 
+# A new commit in the clone, a day later, and the same build tree built and
+# packaged again as a developer does after committing, without configuring
+# it again: the package is dated at the new commit.
+later=$(($(git -C "$clone" log -1 --format=%ct HEAD) + 86400))
+GIT_COMMITTER_DATE="@$later +0000" git -C "$clone" -c user.name=lptwatch -c user.email=lptwatch@localhost \
+  commit --quiet --allow-empty -m "A later commit" >"$work/log" 2>&1 ||
+  fail "cannot commit in $clone: $(cat "$work/log")"
+(cd "$clone" && cmake --build build-program && cd build-program && cpack -G DEB) >"$work/log" 2>&1 ||
+  fail "the build after a new commit failed: $(cat "$work/log")"
+check_dated "$clone/build-program/$deb" "$later" "the new commit, made after the first build"
+
 given=1234567890
 (cd "$clone/build-program" && SOURCE_DATE_EPOCH=$given cpack -G DEB -B "$work/given") \
   >"$work/log" 2>&1 || fail "cpack with SOURCE_DATE_EPOCH=$given failed: $(cat "$work/log")"
@@ -72,4 +84,4 @@ for product in lptwatch LPTWATCH.COM LPTWATCH.ZIP; do
   difference=$(first_difference "$clone/build-program/$product" "$exported_build/$product" \
     "$product") || fail "the export and the clone of $commit build different programs: $difference"
 done
-echo "ok: $deb dated at the commit, at SOURCE_DATE_EPOCH where given and at the release without git"
+echo "ok: $deb dated at the commit, again after a new commit in the same build tree, at SOURCE_DATE_EPOCH where given and at the release without git"

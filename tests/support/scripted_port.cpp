@@ -7,6 +7,9 @@
 //                              byte on it (the program has come to a port
 //                              read) and then waits for one byte (go on),
 //                              until the other end is closed
+//   LPTWATCH_TEST_PORT_SOURCE  an open file; each read takes its first byte,
+//                              so that a test changes the port at any moment
+//                              by writing that byte, as hardware would
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -27,6 +30,7 @@ std::uint8_t values[max_values];
 std::size_t value_count = 1;
 std::size_t next_value;
 int gate = -1;
+int source = -1;
 
 void parse_values(const char* text)
 {
@@ -41,6 +45,24 @@ void parse_values(const char* text)
     }
     if (value_count == 0)
         failure::fail("LPTWATCH_TEST_PORT_VALUES is empty");
+}
+
+// The descriptor that the variable `name`, set to `text`, hands the program.
+int descriptor_named(const char* name, const char* text)
+{
+    char* end = nullptr;
+    const long descriptor = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || descriptor < 0 || descriptor > INT_MAX)
+        failure::fail("%s: not a descriptor: %s", name, text);
+    return static_cast<int>(descriptor);
+}
+
+std::uint8_t read_source()
+{
+    std::uint8_t value = 0;
+    if (pread(source, &value, 1, 0) != 1)
+        failure::fail("LPTWATCH_TEST_PORT_SOURCE: %s", std::strerror(errno));
+    return value;
 }
 
 void wait_at_gate()
@@ -70,19 +92,18 @@ void port_access::open(std::uint16_t /*port_address*/)
 {
     if (const char* text = std::getenv("LPTWATCH_TEST_PORT_VALUES"))
         parse_values(text);
-    if (const char* text = std::getenv("LPTWATCH_TEST_PORT_GATE")) {
-        char* end = nullptr;
-        const long descriptor = std::strtol(text, &end, 10);
-        if (end == text || *end != '\0' || descriptor < 0 || descriptor > INT_MAX)
-            failure::fail("LPTWATCH_TEST_PORT_GATE: not a descriptor: %s", text);
-        gate = static_cast<int>(descriptor);
-    }
+    if (const char* text = std::getenv("LPTWATCH_TEST_PORT_GATE"))
+        gate = descriptor_named("LPTWATCH_TEST_PORT_GATE", text);
+    if (const char* text = std::getenv("LPTWATCH_TEST_PORT_SOURCE"))
+        source = descriptor_named("LPTWATCH_TEST_PORT_SOURCE", text);
 }
 
 std::uint8_t platform::read_port(std::uint16_t /*port_address*/)
 {
     if (gate >= 0)
         wait_at_gate();
+    if (source >= 0)
+        return read_source();
     const std::uint8_t value = values[next_value];
     if (next_value + 1 < value_count)
         ++next_value;

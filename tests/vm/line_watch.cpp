@@ -1,13 +1,17 @@
 // Watches a serial terminal while a program runs on it, as only the guest
 // can: every millisecond the bytes the kernel holds for the line (TIOCOUTQ),
-// the bytes its UART has taken to send (TIOCGICOUNT), input received
-// (FIONREAD), and the program's processor time and sleeps. Creates FILE, empty, once it
-// watches; once PID has ended and the line has sent all that was left, it
-// puts in FILE, on one line:
-//   queue-max:N queue-mean:X samples:N after-key:N cpu-ms:N sleeps:N watched-ms:N
-// after-key counts the bytes the line sent from the first input byte that
-// came while it watched to the end; -1 for none. sleeps counts the times the
-// program went to sleep of its own accord (process_sleeps.hpp).
+// the bytes its UART has taken to send and the bytes and breaks it has
+// received (TIOCGICOUNT), and the program's processor time and sleeps.
+// Creates FILE, empty, once it watches; once PID has ended and the line has
+// sent all that was left, it puts in FILE, on one line:
+//   queue-max:N queue-mean:X samples:N after-key:N after-break:N cpu-ms:N sleeps:N watched-ms:N
+// after-key counts the bytes the UART took to send from the first byte the
+// line received while it watched to the end, after-break from the first
+// break; -1 for none. The receive counts only go up, so that an arrival is
+// counted even when the program ends before the next look; and the watch
+// wakes as soon as a byte comes, so that the count starts then, not at the
+// next millisecond. sleeps counts the times the program went to sleep of its
+// own accord (process_sleeps.hpp).
 //   line-watch DEVICE PID FILE
 #include <cerrno>
 #include <chrono>
@@ -22,6 +26,7 @@
 
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -43,17 +48,42 @@ constexpr auto longest_drain = std::chrono::seconds(20);
 struct Line {
     int queued;
     serial_icounter_struct counts;
-    int input_waiting;
 };
 
 Line look_at(int device)
 {
     Line line{};
-    if (ioctl(device, TIOCOUTQ, &line.queued) != 0 ||
-        ioctl(device, TIOCGICOUNT, &line.counts) != 0 ||
-        ioctl(device, FIONREAD, &line.input_waiting) != 0)
+    if (ioctl(device, TIOCOUTQ, &line.queued) != 0 || ioctl(device, TIOCGICOUNT, &line.counts) != 0)
         give_up("cannot look at the line");
     return line;
+}
+
+// The bytes the UART took to send when the key and the break first came.
+struct Arrivals {
+    std::optional<unsigned> sent_at_key;
+    std::optional<unsigned> sent_at_break;
+
+    void note(const Line& first, const Line& line)
+    {
+        const auto sent = static_cast<unsigned>(line.counts.tx);
+        if (!sent_at_key && line.counts.rx != first.counts.rx)
+            sent_at_key = sent;
+        if (!sent_at_break && line.counts.brk != first.counts.brk)
+            sent_at_break = sent;
+    }
+};
+
+// A sample period, or less if input comes meanwhile, until some has come:
+// the program leaves it unread, and the device stays readable from then on.
+void wait_for_next_look(int device, bool key_come)
+{
+    if (key_come) {
+        std::this_thread::sleep_for(sample_period);
+        return;
+    }
+    pollfd input{device, POLLIN, 0};
+    if (poll(&input, 1, static_cast<int>(sample_period.count())) < 0 && errno != EINTR)
+        give_up("cannot wait for the line");
 }
 
 // The program's user and system time in clock ticks; nothing once it has
@@ -99,13 +129,14 @@ int main(int argc, char* argv[])
     long last_ticks = *first_ticks;
     const long first_sleeps = sleeps_of(argv[2]).value_or(0);
     long last_sleeps = first_sleeps;
+    const Line first = look_at(device);
     const auto start = Clock::now();
     std::ofstream(file).close();
 
     long samples = 0;
     long queued_sum = 0;
     int queued_max = 0;
-    std::optional<unsigned> sent_at_key;
+    Arrivals arrivals;
     while (const std::optional<long> ticks = processor_ticks(stat_path)) {
         last_ticks = *ticks;
         last_sleeps = sleeps_of(argv[2]).value_or(last_sleeps);
@@ -113,13 +144,14 @@ int main(int argc, char* argv[])
         ++samples;
         queued_sum += line.queued;
         queued_max = std::max(queued_max, line.queued);
-        if (!sent_at_key && line.input_waiting > 0)
-            sent_at_key = static_cast<unsigned>(line.counts.tx);
-        std::this_thread::sleep_for(sample_period);
+        arrivals.note(first, line);
+        wait_for_next_look(device, arrivals.sent_at_key.has_value());
     }
     const auto watched = Clock::now() - start;
     const auto drain_deadline = Clock::now() + longest_drain;
+    // What came just before the end, since the last look.
     Line line = look_at(device);
+    arrivals.note(first, line);
     while (line.queued > 0 && Clock::now() < drain_deadline) {
         std::this_thread::sleep_for(sample_period);
         line = look_at(device);
@@ -135,12 +167,12 @@ int main(int argc, char* argv[])
         give_up("cannot write " + part);
     (void)std::fprintf(
         out,
-        "queue-max:%d queue-mean:%.1f samples:%ld after-key:%ld cpu-ms:%ld sleeps:%ld "
-        "watched-ms:%lld\n",
+        "queue-max:%d queue-mean:%.1f samples:%ld after-key:%ld after-break:%ld cpu-ms:%ld "
+        "sleeps:%ld watched-ms:%lld\n",
         queued_max,
         samples > 0 ? static_cast<double>(queued_sum) / static_cast<double>(samples) : 0.0, samples,
-        sent_since(sent_at_key), (last_ticks - *first_ticks) * 1000 / ticks_per_second,
-        last_sleeps - first_sleeps,
+        sent_since(arrivals.sent_at_key), sent_since(arrivals.sent_at_break),
+        (last_ticks - *first_ticks) * 1000 / ticks_per_second, last_sleeps - first_sleeps,
         static_cast<long long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(watched).count()));
     if (std::fclose(out) != 0 || std::rename(part.c_str(), file.c_str()) != 0)

@@ -1,10 +1,11 @@
 // lptwatch on a slow serial line: the guest's terminal line set to 9600
 // baud for the run, and the host reading it no faster than such a line
 // carries bytes. The guest's kernel then holds what the line has still to
-// send; lptwatch must keep that to about a line, so that a change on the port
+// send; lptwatch must keep that below two lines, so that a change on the port
 // shows within about two lines' time and a key or the break ends it with at
-// most the line being sent and one more on the way, and it must sleep while
-// the line is busy. Each case prints the figures it judges.
+// most the line being sent and one more on the way; it must sleep while
+// the line is busy, and yet never leave it idle while lines are due. Each
+// case prints the figures it judges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,9 +31,8 @@ namespace {
 using namespace std::chrono_literals;
 using behaviours::line_for;
 
-// The host reads as a 9600-baud line carries bytes: a start bit, eight data
-// bits and a stop bit to each.
-constexpr int bytes_per_second = 9600 / 10;
+// The host reads as a 9600-baud line carries bytes.
+constexpr int host_line_speed = 9600;
 // Three digits, so that every line is the longest: "PORT #378:201" and the
 // line end, "\r\n", which the terminal's ONLCR (on, as on most terminals)
 // sends as "\r\r\n".
@@ -48,10 +48,20 @@ enum class Ending { key, break_key };
 
 struct SlowLineCase {
     const char* name;
-    // The speed the guest sets for its line: that of the host's reading, or
+    // The guest's line, as stty sets it: the speed of the host's reading, or
     // faster, as for a far end slower than the line (flow control, a busy
-    // reader), where only the kernel's count tells the program how the line goes.
-    int line_speed;
+    // reader), where only the kernel's count tells the program how the line
+    // goes; and its character size and parity.
+    const char* line_modes;
+    // The bits the host's reading takes to a byte: a start bit, the data,
+    // the parity bit if any and a stop bit.
+    int frame_bits;
+    // The share of the time the host may find the line with nothing to
+    // send. Where the line is faster than its far end, the program learns
+    // the pace only from the kernel's count, which then stays put for a
+    // FIFO's time as if the line were stalled: it looks less often, and the
+    // line may be idle a while before it looks again.
+    double most_idle;
     Ending ending;
     int exit_status;
     const char* left_waiting;  // what the next reader of the terminal gets, in hex
@@ -126,6 +136,60 @@ long bytes_in_the_guest(const PacedReader::Mark& mark, std::size_t position)
     return static_cast<long>(position - mark.received) - static_cast<long>(mark.waiting);
 }
 
+// The latch changed again and again while the program writes, and the most
+// bytes that were still in the guest ahead of a new value's line then: the
+// guest's line moves in bursts, as the socket to the host takes them, and a
+// change in a pause of the line often finds nothing ahead of the new line.
+struct LatchChanges {
+    long most_bytes_in_the_guest;
+    std::size_t host_backlog;  // the bytes waiting for the host at the last change
+    int tries;
+};
+
+// The guest may send a byte or two while the monitor changes the latch, and
+// nothing tells whether before the change or after it: a change is counted
+// from the mark before it, but only where the guest sent no more than this
+// meanwhile. On a loaded host the monitor may answer late: such a change is
+// not counted, and another is made.
+constexpr long monitor_slack = 4;
+
+LatchChanges change_latch(TestMachine& on, const PacedReader& line)
+{
+    constexpr int counted_changes = 8;
+    constexpr int most_tries = 40;
+    LatchChanges changes{0, 0, 0};
+    int counted = 0;
+    while (counted < counted_changes) {
+        if (++changes.tries > most_tries)
+            throw std::runtime_error("the monitor changed the latch within " +
+                                     std::to_string(monitor_slack) + " bytes' time only " +
+                                     std::to_string(counted) + " times in " +
+                                     std::to_string(most_tries) + " tries");
+        const std::uint8_t value = changes.tries % 2 == 1 ? second_value : first_value;
+        const PacedReader::Mark before = line.mark();
+        on.set_port(value);
+        const PacedReader::Mark after = line.mark();
+        const long sent_meanwhile = static_cast<long>(after.received + after.waiting) -
+                                    static_cast<long>(before.received + before.waiting);
+        const std::size_t found = await_text(on, line, line_for(value) + "\r", before.received);
+        if (sent_meanwhile > monitor_slack)
+            continue;
+        ++counted;
+        changes.most_bytes_in_the_guest =
+            std::max(changes.most_bytes_in_the_guest, bytes_in_the_guest(before, found));
+        changes.host_backlog = before.waiting;
+    }
+    return changes;
+}
+
+// The share of the span between two marks that the host's reader spent
+// waiting for a byte that was due.
+double idle_share(const PacedReader::Mark& from, const PacedReader::Mark& to)
+{
+    return std::chrono::duration<double>(to.idle - from.idle).count() /
+           std::chrono::duration<double>(to.at - from.at).count();
+}
+
 void SlowLineCases::play_on_machine(const SlowLineCase& c)
 {
     machine->set_port(first_value);
@@ -134,35 +198,35 @@ void SlowLineCases::play_on_machine(const SlowLineCase& c)
     std::string watch_report;
     RunOutcome outcome;
     long bytes_before_change = 0;
-    long bytes_before_echo = 0;
+    int tries = 0;
+    double idle = 0;
     std::size_t host_backlog = 0;
     {
-        PacedReader line(machine->terminal().socket().get(), bytes_per_second);
-        machine->ask("run root " + std::to_string(c.line_speed));
+        PacedReader line(machine->terminal().socket().get(), host_line_speed / c.frame_bits);
+        machine->ask(std::string("run root ") + c.line_modes);
         await_text(*machine, line, line_for(first_value) + "\r", 0);
         // Whatever can back up on the way has backed up by now.
         machine->read_for(3s);
         machine->ask("watch-line");
         EXPECT_EQ(machine->report("watching", 10s), "") << "the line watch";
+        const PacedReader::Mark watching = line.mark();
         machine->read_for(2s);
 
-        const PacedReader::Mark before_change = line.mark();
-        host_backlog = before_change.waiting;
-        machine->set_port(second_value);
-        bytes_before_change = bytes_in_the_guest(
-            before_change,
-            await_text(*machine, line, line_for(second_value) + "\r", before_change.received));
+        const LatchChanges changes = change_latch(*machine, line);
+        bytes_before_change = changes.most_bytes_in_the_guest;
+        host_backlog = changes.host_backlog;
+        tries = changes.tries;
         machine->read_for(2s);
 
         const PacedReader::Mark before_ending = line.mark();
+        idle = idle_share(watching, before_ending);
         if (c.ending == Ending::key)
             machine->terminal().type("k");
         else
             machine->terminal().send_break();
         outcome = parse_outcome(machine->report("done", 60s));
         if (c.ending == Ending::break_key)
-            bytes_before_echo = bytes_in_the_guest(
-                before_ending, await_text(*machine, line, "^C\r", before_ending.received));
+            await_text(*machine, line, "^C\r", before_ending.received);
         machine->ask("line-watch");
         watch_report = machine->report("line-watch", 60s);
         watched = report_figures(watch_report);
@@ -174,40 +238,54 @@ void SlowLineCases::play_on_machine(const SlowLineCase& c)
     const double cpu_ms = figure(watched, "cpu-ms", watch_report);
     const double watched_ms = figure(watched, "watched-ms", watch_report);
     // For the record: the figures the checks below judge.
-    (void)std::printf("on the slow line (%s): %s; in the guest, %ld bytes before the new value's "
-                      "line, %ld before the ^C; %zu bytes waiting for the host at the change\n",
-                      c.name, watch_report.c_str(), bytes_before_change, bytes_before_echo,
-                      host_backlog);
+    (void)std::printf("on the slow line (%s): %s; in the guest, at most %ld bytes before a new "
+                      "value's line (%d changes made); %zu bytes waiting for the host at the last; "
+                      "the host waited %.1f %% of the time for a byte\n",
+                      c.name, watch_report.c_str(), bytes_before_change, tries, host_backlog,
+                      100 * idle);
 
     EXPECT_EQ(outcome.exit_status, c.exit_status);
     EXPECT_EQ(outcome.left_waiting, c.left_waiting) << "what the next reader got";
     EXPECT_TRUE(outcome.modes_unchanged) << "the terminal's modes differ after the run";
     EXPECT_EQ(outcome.error_output, "");
 
-    // Before each reading the kernel holds at most the line before it; the
-    // line just written comes on top, and after a break its ^C.
-    EXPECT_LE(queue_max, 2 * line_length + break_echo)
+    // Before each reading the kernel holds less than the line before it (the
+    // program waits until it has sent all but the bytes it wrote, and the
+    // terminal adds a byte to each line end); the line just written comes on
+    // top, and after a break its ^C. Two lines held would reach two lines.
+    const long echo = c.ending == Ending::break_key ? break_echo : 0;
+    EXPECT_LE(queue_max, 2 * line_length - 1 + echo)
         << "bytes the guest's kernel held for the line at most";
-    // The new value's line follows the line being sent and at most one more,
-    // besides what the UART holds.
-    EXPECT_LE(bytes_before_change, 2 * line_length + uart_fifo)
+    // The kernel's count falls by a FIFO's worth at a time, so what it holds
+    // at most also tells where in that step each line is written. A new
+    // value's line comes after no more than that and the UART's FIFO: a
+    // reading taken before the wait rather than after it, or a line more
+    // kept, would put another line in between.
+    EXPECT_LE(bytes_before_change, static_cast<long>(queue_max) + uart_fifo + monitor_slack)
         << "bytes between the change of the latch and its line, in the guest";
-    if (c.ending == Ending::key) {
-        const double after_key = figure(watched, "after-key", watch_report);
-        EXPECT_GE(after_key, 0) << "the line watch never saw the key come";
-        EXPECT_LE(after_key, 2 * line_length) << "bytes the line sent after the key came";
-    } else {
-        EXPECT_LE(bytes_before_echo, 2 * line_length + uart_fifo)
-            << "bytes between the break and the ^C, in the guest";
-    }
+    // The UART takes the rest of the line written when the key or the
+    // break came and, at most, the line written after it: no more than the
+    // kernel held at most, and the break's ^C.
+    const double after_ending =
+        figure(watched, c.ending == Ending::key ? "after-key" : "after-break", watch_report);
+    EXPECT_GE(after_ending, 0) << "the line watch never saw the key or the break come";
+    EXPECT_LE(after_ending, queue_max + static_cast<double>(echo))
+        << "bytes the UART took to send after the key or the break";
+    // The next line is queued while the UART still sends the last: the host
+    // rarely finds the line with nothing to send.
+    EXPECT_LE(idle, c.most_idle) << "share of the time the line left the host waiting";
     // A few per cent of a processor at most, on the emulated one too.
     EXPECT_LE(cpu_ms, 0.05 * watched_ms) << "processor time in " << watched_ms << " ms";
 }
 
 const SlowLineCase slow_line_cases[] = {
-    {"the key ends it with the line before it on the way", 9600, Ending::key, 0, "6b"},
-    {"the break ends it with the line before it on the way", 9600, Ending::break_key, 255, ""},
-    {"a far end slower than the line's speed paces it too", 115200, Ending::key, 0, "6b"},
+    {"the key ends it with the line before it on the way", "9600", 10, 0.05, Ending::key, 0, "6b"},
+    {"the break ends it with the line before it on the way", "9600", 10, 0.05, Ending::break_key,
+     255, ""},
+    {"a far end slower than the line's speed paces it too", "115200", 10, 0.3, Ending::key, 0,
+     "6b"},
+    {"a parity bit to each byte, the line paced for it", "9600 parenb -parodd", 11, 0.05,
+     Ending::key, 0, "6b"},
 };
 
 }  // namespace
@@ -240,7 +318,8 @@ protected:
         machine->terminal().hold(true);
         RunOutcome outcome;
         {
-            PacedReader line(machine->terminal().socket().get(), bytes_per_second);
+            // The line's 8 data bits and no parity: ten bits to a byte.
+            PacedReader line(machine->terminal().socket().get(), host_line_speed / 10);
             machine->ask("run root " + setting);
             await_text(*machine, line, line_for(first_value) + "\r", 0);
             meanwhile(line);

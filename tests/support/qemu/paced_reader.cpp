@@ -36,11 +36,15 @@ void PacedReader::read_paced()
             continue;
         }
         pollfd ready{line_, POLLIN, 0};
-        if (poll(&ready, 1, 5) <= 0)
+        const int polled = poll(&ready, 1, 5);
+        const std::lock_guard lock(guard_);
+        // However long the poll took: a byte that was there at once takes
+        // no time to be seen.
+        idle_ += Clock::now() - now;
+        if (polled <= 0)
             continue;
         char byte = 0;
         const ssize_t got = read(line_, &byte, 1);
-        const std::lock_guard lock(guard_);
         if (got != 1) {
             failure_ =
                 got == 0 ? "the terminal line closed"
@@ -60,7 +64,7 @@ PacedReader::Mark PacedReader::mark() const
     int waiting = 0;
     if (ioctl(line_, FIONREAD, &waiting) != 0)
         waiting = 0;
-    return {text_.size(), static_cast<std::size_t>(waiting), Clock::now()};
+    return {text_.size(), static_cast<std::size_t>(waiting), idle_, Clock::now()};
 }
 
 std::string PacedReader::text() const

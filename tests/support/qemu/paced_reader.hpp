@@ -5,7 +5,8 @@
 // queue for the line backs up as on a real line of that speed. What QEMU has
 // sent and the host not yet read waits in the socket between them; it is
 // counted (FIONREAD) at each mark, so that a figure can leave it out and be
-// the guest's alone.
+// the guest's alone. So is the time the reader waited for a byte that was
+// due: the time the line was idle on the guest's side, with nothing to send.
 #pragma once
 
 #include <atomic>
@@ -32,6 +33,7 @@ public:
     struct Mark {
         std::size_t received;  // the bytes of text read so far
         std::size_t waiting;   // the bytes sent by QEMU and still unread in the socket
+        Clock::duration idle;  // the time spent so far waiting for a byte that was due
         Clock::time_point at;
     };
     Mark mark() const;
@@ -54,6 +56,7 @@ private:
     telnet::Decoder decoder_;
     std::string text_;
     Clock::time_point last_read_;
+    Clock::duration idle_{};
     std::string failure_;
     std::atomic<bool> stopping_{false};
     std::thread reader_;
