@@ -18,6 +18,7 @@
 #include "debian_machine.hpp"
 #include "guest_shell.hpp"
 #include "qemu/machine_suite.hpp"
+#include "qemu/parallel_port.hpp"
 
 namespace {
 
@@ -47,18 +48,17 @@ void wait_for_line(DebianMachine& machine, SerialLine& line, const std::string& 
                        "the line '" + expected + "' on the " + line.name() + " line");
 }
 
-// The port's control register, and its bits: the four control lines,
-// whose idle state for a printer the driver's claim sets (init high,
-// select-in on), and bit 5, the data lines' direction (set: input mode,
-// the lines released).
-constexpr std::uint16_t control_register = 0x37A;
-constexpr int control_lines = 0x0F;
-constexpr int printer_idle = 0x0C;
-constexpr int input_mode = 0x20;
+using parallel_port::control_lines;
+using parallel_port::input_mode;
+using parallel_port::printer_idle;
 
-// What the data lines read as in input mode on this PC: QEMU models the
-// direction bit, and gives released lines as pull-ups leave them.
-constexpr const char* released_lines = "PORT #378:255";
+constexpr std::uint16_t control_register = 0x37A;
+
+// lptwatch's line of the released data lines.
+std::string released_line()
+{
+    return "PORT #378:" + std::to_string(parallel_port::released_lines);
+}
 
 // The route by which lptwatch reads the port: under Secure Boot the
 // driver's, the only one that lockdown leaves; without it, root's raw one.
@@ -69,7 +69,7 @@ enum class Route { raw, driver };
 // claim set them.
 void expect_input_mode(DebianMachine& machine, GuestShell& shell)
 {
-    wait_for_line(machine, shell.line(), released_lines);
+    wait_for_line(machine, shell.line(), released_line());
     EXPECT_EQ(machine.port(control_register) & (input_mode | control_lines),
               input_mode | printer_idle)
         << "the control register while it runs: " << int{machine.port(control_register)};
@@ -254,7 +254,7 @@ TEST_F(UnderSecureBoot, AUserInGroupLpWatchesThePortOnASerialLogin)
     const std::size_t latch_set_at = shell.line().output().size();
     machine->read_for(1s);
     const std::string since = shell.line().output().substr(latch_set_at);
-    EXPECT_NE(since.find(released_lines), std::string::npos) << since;
+    EXPECT_NE(since.find(released_line()), std::string::npos) << since;
     EXPECT_EQ(since.find("PORT #378:91"), std::string::npos) << "the latch showed";
     shell.line().send_break();
     EXPECT_EQ(shell.wait_for_status(30s), 255);

@@ -20,6 +20,7 @@
 #include "agent_reports.hpp"
 #include "behaviours/behaviours.hpp"
 #include "qemu/machine_suite.hpp"
+#include "qemu/parallel_port.hpp"
 #include "screen/terminal_screen.hpp"
 #include "test_machine.hpp"
 #include "vm_suite.hpp"
@@ -28,6 +29,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using behaviours::line_for;
+using parallel_port::control_lines;
+using parallel_port::input_mode;
+using parallel_port::interrupt_enable;
+using parallel_port::printer_idle;
+using parallel_port::released_lines;
 
 // How the agent starts lptwatch (the words its "run" command takes).
 enum class Runner {
@@ -136,10 +142,6 @@ struct VmCase {
     // inb and outb as the README tells.
     bool input_mode_by_ioport = false;
 };
-
-// What the data lines read as in input mode on the test machine's PC: QEMU
-// models the direction bit, and gives released lines as pull-ups leave them.
-constexpr std::uint8_t released_lines = 255;
 
 // The control register as found before a start: output mode and input mode,
 // each with all four control lines the other way from the printer's idle
@@ -813,16 +815,6 @@ void VmCases::show_values(const VmCase& c)
                             "the line of " + line_for(value));
     }
 }
-
-// The control register's bits: the four control lines (strobe, autofeed,
-// init and select-in), bit 4 that enables the port's interrupt and drives no
-// line of the connector, and bit 5, the data lines' direction (set: input
-// mode, the lines released).
-constexpr int control_lines = 0x0F;
-constexpr int interrupt_enable = 0x10;
-constexpr int input_mode = 0x20;
-// The printer's idle state of the control lines: init high, select-in on.
-constexpr int printer_idle = 0x0C;
 
 // The control register as the driver's claim leaves it, whatever it found:
 // the printer's idle lines and the interrupt enabled, as for every program
